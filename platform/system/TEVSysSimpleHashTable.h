@@ -1,0 +1,54 @@
+// A hash table of element pointers, keyed by the caller's hash function. Each element's key is
+// computed once, when it is inserted, and kept; elements of one key form a chain in insertion order.
+// The table does not own its elements.
+#pragma once
+
+#include <unordered_map>
+#include <vector>
+
+#include "TEVSysTypes.h"
+
+class TEVSYS_API TEVSysSimpleHashTable {
+ public:
+  using PFHash = unsigned int (*)(void*);
+  using PFCompare = int (*)(void*, void*);
+
+  // The size hint may be 0: the table grows as elements arrive.
+  TEVSysSimpleHashTable(int iSizeHint, PFHash iHash, PFCompare iCompare);
+  TEVSysSimpleHashTable(const TEVSysSimpleHashTable&) = delete;
+  TEVSysSimpleHashTable& operator=(const TEVSysSimpleHashTable&) = delete;
+  ~TEVSysSimpleHashTable() = default;
+
+  // 1 when stored. An element that the compare function finds equal to a stored one is stored too (it
+  // joins its key's chain). 0 when refused: a null element, the very pointer already stored (its chain
+  // position would be ambiguous), or the test switch that makes inserts fail.
+  int Insert(void* iElement);
+  // The first element inserted with that key, or null.
+  void* KeyLocate(unsigned int iKey) const;
+  // The element inserted after the given one with the same key, or null (also for an unknown element).
+  void* NextWithKey(void* iElement) const;
+  // The first stored element that the compare function finds equal (result non-zero), or null.
+  void* Locate(void* iElement) const;
+
+  // Get(i) for i in 0..Size()-1 visits every stored element once, in insertion order
+  // (no slot is ever null here); any other index aborts.
+  int Size() const { return static_cast<int>(_nodes.size()); }
+  void* Get(int iIndex) const;
+
+ private:
+  struct Node {
+    void* element;
+    unsigned int key;
+    int nextSameKey;  // index of the next node of the same key, -1 at the end of the chain
+  };
+  struct Chain {
+    int first;
+    int last;
+  };
+
+  PFHash _hash;
+  PFCompare _compare;
+  std::vector<Node> _nodes;
+  std::unordered_map<unsigned int, Chain> _chains;
+  std::unordered_map<void*, int> _nodeOf;
+};

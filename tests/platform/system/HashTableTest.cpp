@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "TEVSysSimpleHashTable.h"
+#include "TEVSysTestSwitches.h"
+
+namespace {
+
+struct Element {
+  unsigned int key;
+  int value;
+};
+
+int gHashCalls = 0;
+
+unsigned int HashOf(void* iElement) {
+  ++gHashCalls;
+  return static_cast<Element*>(iElement)->key;
+}
+
+int SameValue(void* a, void* b) {
+  return static_cast<Element*>(a)->value == static_cast<Element*>(b)->value;
+}
+
+class HashTable : public ::testing::Test {
+ protected:
+  void SetUp() override { gHashCalls = 0; }
+  void TearDown() override { tev_test::SetHashTableInsertFails(false); }
+};
+
+}  // namespace
+
+TEST_F(HashTable, ChainsKeepInsertionOrderAndHashOncePerInsert) {
+  TEVSysSimpleHashTable table(0, HashOf, SameValue);
+  Element a{7, 1}, b{9, 2}, c{7, 3}, d{7, 1};
+  EXPECT_EQ(table.Insert(&a), 1);
+  EXPECT_EQ(table.Insert(&b), 1);
+  EXPECT_EQ(table.Insert(&c), 1);
+  EXPECT_EQ(table.Insert(&d), 1);  // equal to a: stored all the same
+  EXPECT_EQ(gHashCalls, 4);
+
+  EXPECT_EQ(table.KeyLocate(7), &a);
+  EXPECT_EQ(table.NextWithKey(&a), &c);
+  EXPECT_EQ(table.NextWithKey(&c), &d);
+  EXPECT_EQ(table.NextWithKey(&d), nullptr);
+  EXPECT_EQ(table.KeyLocate(9), &b);
+  EXPECT_EQ(table.NextWithKey(&b), nullptr);
+  EXPECT_EQ(table.KeyLocate(8), nullptr);
+  EXPECT_EQ(gHashCalls, 4);  // walking never hashes again
+
+  Element probe{7, 3};
+  EXPECT_EQ(table.Locate(&probe), &c);
+}
+
+TEST_F(HashTable, GrowsFromZeroAndGetVisitsEveryElementOnce) {
+  TEVSysSimpleHashTable table(0, HashOf, SameValue);
+  std::vector<Element> elements(5000);
+  for (int i = 0; i < 5000; ++i) {
+    elements[static_cast<size_t>(i)] = Element{static_cast<unsigned int>(i % 97), i};
+    ASSERT_EQ(table.Insert(&elements[static_cast<size_t>(i)]), 1);
+  }
+  std::set<void*> seen;
+  for (int i = 0; i < table.Size(); ++i) {
+    void* e = table.Get(i);
+    if (e) {
+      EXPECT_TRUE(seen.insert(e).second);
+    }
+  }
+  EXPECT_EQ(seen.size(), 5000u);
+  int chain = 0;
+  for (void* e = table.KeyLocate(5); e; e = table.NextWithKey(e)) {
+    EXPECT_EQ(static_cast<Element*>(e)->key, 5u);
+    ++chain;
+  }
+  EXPECT_EQ(chain, 52);  // 5, 102, ..., 4955
+}
+
+TEST_F(HashTable, RefusalsReturnZero) {
+  TEVSysSimpleHashTable table(0, HashOf, SameValue);
+  Element a{1, 1};
+  EXPECT_EQ(table.Insert(nullptr), 0);
+  EXPECT_EQ(table.Insert(&a), 1);
+  EXPECT_EQ(table.Insert(&a), 0);  // the same pointer twice
+  tev_test::SetHashTableInsertFails(true);
+  Element b{2, 2};
+  EXPECT_EQ(table.Insert(&b), 0);
+  EXPECT_EQ(table.KeyLocate(2), nullptr);
+  EXPECT_EQ(table.Size(), 1);
+}
+
+TEST_F(HashTable, GetOutOfRangeAborts) {
+  TEVSysSimpleHashTable table(0, HashOf, SameValue);
+  EXPECT_DEATH(table.Get(0), "TEVSysSimpleHashTable: position 0 is out of range \\(size 0\\)");
+}

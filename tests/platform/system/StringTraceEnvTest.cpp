@@ -1,0 +1,86 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "TEVGetEnv.h"
+#include "TEVSysBftier.h"
+#include "TEVUnicodeString.h"
+#include "TraceFixture.h"
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TEST(UnicodeString, KeepsUtf8BytesAndCountsCodePoints) {
+  const char* japanese = "\xE6\x97\xA5\xE6\x9C\xAC";  // two characters, six bytes
+  TEVUnicodeString s(japanese);
+  EXPECT_STREQ(s.CastToCharPtr(), japanese);
+  EXPECT_EQ(s.GetLengthInChar(), 2);
+  EXPECT_EQ(s.GetLengthInByte(), 6);
+  EXPECT_EQ(TEVUnicodeString().GetLengthInChar(), 0);
+  EXPECT_STREQ(TEVUnicodeString(static_cast<const char*>(nullptr)).CastToCharPtr(), "");
+}
+
+TEST(UnicodeString, OrderIsUnsignedBytes) {
+  // A byte above 0x7f sorts after every ASCII byte, whatever the signedness of char.
+  EXPECT_TRUE(TEVUnicodeString("z") < TEVUnicodeString("\xC3\xA9"));
+  EXPECT_FALSE(TEVUnicodeString("\xC3\xA9") < TEVUnicodeString("z"));
+  EXPECT_TRUE(TEVUnicodeString("a") < TEVUnicodeString("ab"));
+  EXPECT_FALSE(TEVUnicodeString("a") < TEVUnicodeString("a"));
+}
+
+TEST(UnicodeString, HashKeyIsFixed) {
+  // FNV-1a 32: pinned, since the name manager's table and saved names depend on stable keys.
+  EXPECT_EQ(TEVUnicodeString("").ComputeHashKey(), 2166136261u);
+  EXPECT_EQ(TEVUnicodeString("a").ComputeHashKey(), 0xe40c292cu);
+  EXPECT_EQ(TEVUnicodeString("foobar").ComputeHashKey(), 0xbf9cf968u);
+  EXPECT_EQ(TEVUnicodeString("abc").ComputeHashKey(),
+            TEVUnicodeString(std::string_view("abc")).ComputeHashKey());
+}
+
+TEST(UnicodeString, AssignmentAndAppend) {
+  TEVUnicodeString s("old");
+  s = "new";
+  s += TEVUnicodeString("er");
+  EXPECT_STREQ(s.CastToCharPtr(), "newer");
+  s = static_cast<const char*>(nullptr);
+  EXPECT_STREQ(s.CastToCharPtr(), "");
+}
+
+class FailureTrace : public TraceFixture {};
+
+TEST_F(FailureTrace, RecordsInOrderAndClears) {
+  TEVSysBftier(100, "A::F", 0);
+  TEVSysBftier(200, "B::G", 0);
+  EXPECT_THAT(traces.All(), ElementsAre(Trace{100, "A::F"}, Trace{200, "B::G"}));
+  traces.Clear();
+  EXPECT_THAT(traces.All(), IsEmpty());
+}
+
+TEST_F(FailureTrace, SinkReplacesTheRecord) {
+  struct Seen {
+    int count = 0;
+    int lastCode = 0;
+  } seen;
+  TEVSysBftierSetSink(
+      [](int iCode, const char*, void* iContext) {
+        auto* s = static_cast<Seen*>(iContext);
+        ++s->count;
+        s->lastCode = iCode;
+      },
+      &seen);
+  TEVSysBftier(300, "C::H", 0);
+  TEVSysBftierSetSink(nullptr, nullptr);
+  EXPECT_EQ(seen.count, 1);
+  EXPECT_EQ(seen.lastCode, 300);
+  EXPECT_THAT(traces.All(), IsEmpty());
+}
+
+TEST(GetEnv, UnsetIsNullAndEmptyCountsAsSet) {
+  ::unsetenv("TEV_TEST_VARIABLE");
+  EXPECT_EQ(TEVGetEnv("TEV_TEST_VARIABLE"), nullptr);
+  ::setenv("TEV_TEST_VARIABLE", "", 1);
+  ASSERT_NE(TEVGetEnv("TEV_TEST_VARIABLE"), nullptr);
+  EXPECT_STREQ(TEVGetEnv("TEV_TEST_VARIABLE"), "");
+  ::unsetenv("TEV_TEST_VARIABLE");
+}
