@@ -1,6 +1,7 @@
 // A list of strings held by value, at positions 1 to Size().
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "TEVCollec.h"
@@ -40,6 +41,8 @@ class TEVSYS_API TEVListValTEVUnicodeString {
   bool operator==(const TEVListValTEVUnicodeString& iOther) const { return _items == iOther._items; }
 
   void Reserve(int iCapacity);
+  // The entries in order, for reading without copies; valid while the list is unchanged.
+  std::span<const TEVUnicodeString> View() const { return _items; }
 
  private:
   std::vector<TEVUnicodeString> _items;

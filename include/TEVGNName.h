@@ -1,0 +1,45 @@
+// A persistent name of a topological cell: a small reference-counted value holding one string (a
+// simple name) or a list of strings (a composed name). Names are compared as sets of strings.
+#pragma once
+
+#include <ostream>
+
+#include "TEVGNModelExport.h"
+#include "TEVListValTEVUnicodeString.h"
+#include "TEVSysTypes.h"
+
+class TEVMathStream;
+class TEVListPtrTEVGNName;
+
+class TEVGN_API TEVGNName {
+ public:
+  virtual ULONG AddRef() = 0;
+  // Destroys the name when the count reaches 0; returns the new count.
+  virtual ULONG Release() = 0;
+  // Writes the name's record to a model stream.
+  virtual HRESULT Stream(TEVMathStream& ioStream) = 0;
+  virtual bool IsSimple() const = 0;
+  // True when both names hold the same strings, in any order, whatever their kinds.
+  virtual HRESULT IsEqual(const TEVGNName* iOther, bool& oEqual) const = 0;
+  // True when the names share at least one string.
+  virtual HRESULT Match(const TEVGNName* iOther, bool& oMatch) const = 0;
+  // Appends the name's strings to the list (never clears it).
+  virtual HRESULT GetContent(TEVListValTEVUnicodeString& ioContent) const = 0;
+  // A composed name fills the list with one new simple name per string; each entry's reference
+  // belongs to the caller. A simple name fails without a trace.
+  virtual HRESULT GetContentNames(TEVListPtrTEVGNName& oNames) const = 0;
+  // Equal names (without duplicate strings) have equal keys.
+  virtual HRESULT ComputeHashKey(unsigned int& oKey) const = 0;
+  // Writes one line describing the name.
+  virtual HRESULT Dump(std::ostream& ioStream) const = 0;
+
+  // Builds a simple name from one string, a composed name from two or more (the list loses its
+  // duplicates). An empty list fails and leaves oName as it was.
+  static HRESULT BuildFromContent(TEVListValTEVUnicodeString& ioContent, TEVGNName*& oName);
+
+ protected:
+  TEVGNName() = default;
+  TEVGNName(const TEVGNName&) = default;
+  TEVGNName& operator=(const TEVGNName&) = default;
+  virtual ~TEVGNName() = default;
+};

@@ -1,0 +1,75 @@
+#include "TEVGNNameComposed.h"
+
+#include <cstdint>
+
+#include "TEVGNFail.h"
+#include "TEVGNNameSimple.h"
+#include "TEVGNRefPtr.h"
+#include "TEVGNStreamText.h"
+#include "TEVListPtrTEVGNName.h"
+#include "TEVMathStream.h"
+
+HRESULT TEVGNNameComposed::Stream(TEVMathStream& ioStream) {
+  TEVGNNameRoot::Stream(ioStream);
+  // A composed name without strings cannot be written back; its kind flag is already in the stream.
+  if (_strings.Size() == 0) return TEVGNFail(200, "TEVGNNameComposed::Stream");
+  ioStream.WriteULong(static_cast<std::uint32_t>(_strings.Size()), "");
+  for (int i = 1; i <= _strings.Size(); ++i) ioStream.WriteString(_strings[i].CastToCharPtr(), "");
+  return S_OK;
+}
+
+// The count is taken as written: each string read consumes bytes of the stream, so a hostile count
+// ends with the stream's error at the end of the data, never with an allocation of that size.
+HRESULT TEVGNNameComposed::Unstream(TEVMathStream& ioStream, TEVGNName*& oName) {
+  oName = nullptr;
+  std::uint32_t count = 0;
+  ioStream.ReadULong(count, "");
+  TEVListValTEVUnicodeString strings;
+  for (std::uint32_t i = 1; i <= count && i != 0; ++i) strings.Append(TEVGNReadStreamText(ioStream));
+  oName = new TEVGNNameComposed(strings);
+  return S_OK;
+}
+
+HRESULT TEVGNNameComposed::GetContent(TEVListValTEVUnicodeString& ioContent) const {
+  ioContent.Append(_strings);
+  return S_OK;
+}
+
+HRESULT TEVGNNameComposed::GetContentNames(TEVListPtrTEVGNName& oNames) const {
+  oNames.RemoveAll(TEVCollec::ReleaseAllocatedMemory);
+  for (int i = 1; i <= _strings.Size(); ++i) {
+    TEVGNRefPtr<TEVGNName> name;
+    if (FAILED(TEVGNNameSimple::CreateSimpleName(_strings[i], name.Out()))) {
+      for (int k = 1; k <= oNames.Size(); ++k) {
+        if (TEVGNName* built = oNames[k]) built->Release();
+      }
+      oNames.RemoveAll(TEVCollec::ReleaseAllocatedMemory);
+      return TEVGNFail(100, "TEVGNNameComposed::GetContentNames");
+    }
+    oNames.Append(name.Get());
+    name.Detach();  // the list's entry now holds the caller's reference
+  }
+  return S_OK;
+}
+
+HRESULT TEVGNNameComposed::ComputeHashKey(unsigned int& oKey) const {
+  oKey = 0;
+  const int n = _strings.Size();
+  if (n == 0) return TEVGNFail(100, "TEVGNNameComposed::ComputeHashKey");
+  // Each key is divided before adding, so the key does not depend on the order of the strings and a
+  // single string gives the key of the simple name of that string.
+  unsigned int key = 0;
+  for (const TEVUnicodeString& s : _strings.View()) key += s.ComputeHashKey() / static_cast<unsigned int>(n);
+  oKey = key;
+  return S_OK;
+}
+
+HRESULT TEVGNNameComposed::Dump(std::ostream& ioStream) const {
+  ioStream << "Composed name : ";
+  for (int i = 1; i <= _strings.Size(); ++i) {
+    if (i > 1) ioStream << ",";
+    ioStream << _strings[i].CastToCharPtr();
+  }
+  ioStream << std::endl;
+  return S_OK;
+}

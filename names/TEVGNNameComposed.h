@@ -1,0 +1,27 @@
+// A name holding a list of strings, in the list's order.
+#pragma once
+
+#include "TEVGNNameRoot.h"
+
+class TEVGNNameComposed : public TEVGNNameRoot {
+ public:
+  // Copies the list as it is: any size, duplicates and empty strings included.
+  explicit TEVGNNameComposed(const TEVListValTEVUnicodeString& iStrings) : _strings(iStrings) {}
+
+  HRESULT Stream(TEVMathStream& ioStream) override;
+  bool IsSimple() const override { return false; }
+  HRESULT GetContent(TEVListValTEVUnicodeString& ioContent) const override;
+  HRESULT GetContentNames(TEVListPtrTEVGNName& oNames) const override;
+  HRESULT ComputeHashKey(unsigned int& oKey) const override;
+  HRESULT Dump(std::ostream& ioStream) const override;
+  std::span<const TEVUnicodeString> ContentView() const override { return _strings.View(); }
+
+  // Reads the rest of a composed record, after its kind flag. Never fails by itself.
+  static HRESULT Unstream(TEVMathStream& ioStream, TEVGNName*& oName);
+
+ protected:
+  ~TEVGNNameComposed() override = default;
+
+ private:
+  TEVListValTEVUnicodeString _strings;
+};

@@ -1,0 +1,31 @@
+// What simple and composed names share: the reference count, equality, matching, the kind flag of the
+// name record and building a name from a list of strings.
+#pragma once
+
+#include <span>
+
+#include "TEVGNName.h"
+
+class TEVGNNameRoot : public TEVGNName {
+ public:
+  ULONG AddRef() override;
+  ULONG Release() override;
+  // Writes the kind flag that opens every name record; both kinds call it first.
+  HRESULT Stream(TEVMathStream& ioStream) override;
+  HRESULT IsEqual(const TEVGNName* iOther, bool& oEqual) const override;
+  HRESULT Match(const TEVGNName* iOther, bool& oMatch) const override;
+
+  static HRESULT BuildFromContent(TEVListValTEVUnicodeString& ioContent, TEVGNName*& oName);
+  // Reads one name record; the new name's one reference belongs to the caller.
+  static HRESULT Unstream(TEVMathStream& ioStream, TEVGNName*& oName);
+
+  // The name's strings in content order, read in place (what GetContent would append).
+  virtual std::span<const TEVUnicodeString> ContentView() const = 0;
+
+ protected:
+  TEVGNNameRoot() = default;
+  ~TEVGNNameRoot() override = default;
+
+ private:
+  int _count = 1;
+};

@@ -1,0 +1,29 @@
+// A name holding one string.
+#pragma once
+
+#include "TEVGNNameRoot.h"
+
+class TEVGNNameSimple : public TEVGNNameRoot {
+ public:
+  // Copies the text; checks nothing (CreateSimpleName does).
+  explicit TEVGNNameSimple(const TEVUnicodeString& iText) : _text(iText) {}
+
+  HRESULT Stream(TEVMathStream& ioStream) override;
+  bool IsSimple() const override { return true; }
+  HRESULT GetContent(TEVListValTEVUnicodeString& ioContent) const override;
+  HRESULT GetContentNames(TEVListPtrTEVGNName& oNames) const override;
+  HRESULT ComputeHashKey(unsigned int& oKey) const override;
+  HRESULT Dump(std::ostream& ioStream) const override;
+  std::span<const TEVUnicodeString> ContentView() const override { return {&_text, 1}; }
+
+  // Refuses an empty text.
+  static HRESULT CreateSimpleName(const TEVUnicodeString& iText, TEVGNName*& oName);
+  // Reads the rest of a simple record, after its kind flag.
+  static HRESULT Unstream(TEVMathStream& ioStream, TEVGNName*& oName);
+
+ protected:
+  ~TEVGNNameSimple() override = default;
+
+ private:
+  TEVUnicodeString _text;
+};

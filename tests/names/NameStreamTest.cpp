@@ -1,0 +1,97 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "NameTestSupport.h"
+#include "TEVGNNameComposed.h"
+#include "TEVGNNameRoot.h"
+#include "TEVMathStream.h"
+#include "TraceFixture.h"
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+namespace {
+
+class NameStreamTest : public TraceFixture {
+ protected:
+  static std::vector<unsigned char> Written(TEVGNName& iName, HRESULT iExpected = S_OK) {
+    TEVMathStream stream;
+    EXPECT_EQ(iName.Stream(stream), iExpected);
+    return stream.Data();
+  }
+  static NamePtr ReadBack(std::vector<unsigned char> iBytes, HRESULT iExpected = S_OK) {
+    TEVMathStream stream(std::move(iBytes));
+    NamePtr name;
+    EXPECT_EQ(TEVGNNameRoot::Unstream(stream, name.Out()), iExpected);
+    return name;
+  }
+};
+
+}  // namespace
+
+TEST_F(NameStreamTest, RecordsRoundTrip) {
+  struct Case {
+    const char* label;
+    NamePtr name;
+    std::vector<unsigned char> bytes;
+    // A content with duplicates fails the size test of equality, even against itself.
+    bool equalsItself = true;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"simple abc", MakeName({"abc"}), {1, 3, 0, 0, 0, 'a', 'b', 'c'}});
+  cases.push_back({"composed a b", MakeName({"a", "b"}), {0, 2, 0, 0, 0, 1, 0, 0, 0, 'a', 1, 0, 0, 0, 'b'}});
+  cases.push_back({"composed of one", MakeName({"q", "q"}), {0, 1, 0, 0, 0, 1, 0, 0, 0, 'q'}});
+  cases.push_back({"composed with duplicates and an empty string",
+                   NamePtr(new TEVGNNameComposed(Content({"a", "a", ""}))),
+                   {0, 3, 0, 0, 0, 1, 0, 0, 0, 'a', 1, 0, 0, 0, 'a', 0, 0, 0, 0},
+                   false});
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_THAT(Written(*c.name), ElementsAreArray(c.bytes));
+    NamePtr back = ReadBack(c.bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->IsSimple(), c.name->IsSimple());
+    EXPECT_EQ(Texts(*back), Texts(*c.name));
+    EXPECT_EQ(RefCount(back.Get()), 1u);
+    bool equal = false;
+    ASSERT_EQ(back->IsEqual(c.name.Get(), equal), S_OK);
+    EXPECT_EQ(equal, c.equalsItself);
+    EXPECT_THAT(Written(*back), ElementsAreArray(c.bytes));  // written again, the same record
+  }
+  EXPECT_THAT(traces.All(), IsEmpty());
+}
+
+TEST_F(NameStreamTest, ComposedRecordOfZeroStrings) {
+  NamePtr empty = ReadBack({0, 0, 0, 0, 0});
+  ASSERT_TRUE(empty);
+  EXPECT_FALSE(empty->IsSimple());
+  EXPECT_THAT(Texts(*empty), IsEmpty());
+  EXPECT_THAT(Written(*empty, E_FAIL), ElementsAre(0));  // the kind flag and nothing more
+  EXPECT_THAT(traces.All(), ElementsAre(Trace{200, "TEVGNNameComposed::Stream"}));
+}
+
+TEST_F(NameStreamTest, SimpleRecordWithAnEmptyTextIsRefused) {
+  EXPECT_FALSE(ReadBack({1, 0, 0, 0, 0}, E_FAIL));
+  EXPECT_THAT(traces.All(),
+              ElementsAre(Trace{100, "TEVGNNameSimple::CreateSimpleName"},
+                          Trace{100, "TEVGNNameSimple::Unstream"}, Trace{100, "TEVGNNameRoot::Unstream"}));
+}
+
+TEST_F(NameStreamTest, DamagedRecordsRaiseTheStreamError) {
+  const std::vector<std::vector<unsigned char>> damaged = {
+      {},                                            // no kind flag
+      {2},                                           // a kind flag that is not a boolean
+      {1, 5, 0, 0, 0, 'a'},                          // a text shorter than its length
+      {0, 0xff, 0xff, 0xff, 0xff, 1, 0, 0, 0, 'a'},  // a hostile count: ends at the end of the data
+  };
+  for (const auto& bytes : damaged) {
+    SCOPED_TRACE(::testing::PrintToString(bytes));
+    TEVMathStream stream(bytes);
+    TEVGNName* name = nullptr;
+    EXPECT_THROW(TEVGNNameRoot::Unstream(stream, name), TEVMathStreamError);
+    EXPECT_EQ(name, nullptr);
+  }
+}

@@ -1,0 +1,263 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "NameTestSupport.h"
+#include "TEVGNNameComposed.h"
+#include "TEVGNNameFactory.h"
+#include "TEVGNNameSimple.h"
+#include "TEVListPtrTEVGNName.h"
+#include "TraceFixture.h"
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+class NamesTest : public TraceFixture {};
+
+// A name of another implementation: the library sees it only through the exported interface, so
+// equality and matching take their general path (temporary lists) for it.
+class ForeignName : public TEVGNName {
+ public:
+  ForeignName(TEVListValTEVUnicodeString iContent, bool iReadable)
+      : _content(std::move(iContent)), _readable(iReadable) {}
+  ~ForeignName() override = default;
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  HRESULT Stream(TEVMathStream&) override { return E_FAIL; }
+  bool IsSimple() const override { return _content.Size() == 1; }
+  HRESULT IsEqual(const TEVGNName*, bool&) const override { return E_FAIL; }
+  HRESULT Match(const TEVGNName*, bool&) const override { return E_FAIL; }
+  HRESULT GetContent(TEVListValTEVUnicodeString& ioContent) const override {
+    if (!_readable) return E_FAIL;
+    ioContent.Append(_content);
+    return S_OK;
+  }
+  HRESULT GetContentNames(TEVListPtrTEVGNName&) const override { return E_FAIL; }
+  HRESULT ComputeHashKey(unsigned int&) const override { return E_FAIL; }
+  HRESULT Dump(std::ostream&) const override { return S_OK; }
+
+ private:
+  TEVListValTEVUnicodeString _content;
+  bool _readable;
+};
+
+// A composed name exactly as given, duplicates and all (as a stream record can hold).
+NamePtr RawComposed(std::initializer_list<const char*> iStrings) {
+  return NamePtr(new TEVGNNameComposed(Content(iStrings)));
+}
+
+std::string DumpOf(const TEVGNName& iName) {
+  std::ostringstream out;
+  EXPECT_EQ(iName.Dump(out), S_OK);
+  return out.str();
+}
+
+}  // namespace
+
+TEST_F(NamesTest, BuildFromEmptyContentFailsAndLeavesTheOutputUnwritten) {
+  TEVListValTEVUnicodeString content;
+  int sentinelStorage = 0;
+  TEVGNName* out = reinterpret_cast<TEVGNName*>(&sentinelStorage);
+  EXPECT_TRUE(FAILED(TEVGNName::BuildFromContent(content, out)));
+  EXPECT_EQ(out, reinterpret_cast<TEVGNName*>(&sentinelStorage));
+  EXPECT_THAT(traces.All(), ElementsAre(Trace{100, "TEVGNNameRoot::BuildFromContent"}));
+}
+
+TEST_F(NamesTest, OneEmptyStringIsRefused) {
+  TEVListValTEVUnicodeString content = Content({""});
+  TEVGNName* out = RawComposed({"x"}).Detach();  // a non-null value that the call must clear
+  TEVGNName* previous = out;
+  EXPECT_TRUE(FAILED(TEVGNName::BuildFromContent(content, out)));
+  EXPECT_EQ(out, nullptr);
+  previous->Release();
+  EXPECT_THAT(traces.All(), ElementsAre(Trace{100, "TEVGNNameSimple::CreateSimpleName"},
+                                        Trace{200, "TEVGNNameRoot::BuildFromContent"}));
+}
+
+TEST_F(NamesTest, BuildFromContentKindsAndDuplicateRemoval) {
+  struct Case {
+    std::vector<std::string> content;
+    bool simple;
+    std::vector<std::string> strings;  // the name's strings, and what the caller's list holds afterwards
+  };
+  const std::vector<Case> cases = {
+      {{"a"}, true, {"a"}},       {{"a", "b"}, false, {"a", "b"}},
+      {{"a", "a"}, false, {"a"}}, {{"a", "b", "a"}, false, {"a", "b"}},
+      {{"", ""}, false, {""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.content));
+    TEVListValTEVUnicodeString content = Content(c.content);
+    NamePtr name;
+    ASSERT_EQ(TEVGNName::BuildFromContent(content, name.Out()), S_OK);
+    EXPECT_EQ(name->IsSimple(), c.simple);
+    EXPECT_EQ(Texts(*name), c.strings);
+    EXPECT_EQ(Texts(content), c.strings);
+    EXPECT_EQ(RefCount(name.Get()), 1u);
+  }
+  EXPECT_THAT(traces.All(), IsEmpty());
+}
+
+TEST_F(NamesTest, EqualityMatchingAndKeys) {
+  struct Case {
+    const char* label;
+    NamePtr first, second;
+    bool equal, match;
+    bool sameKey = false;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"ab vs ba", MakeName({"a", "b"}), MakeName({"b", "a"}), true, true, true});
+  cases.push_back({"ab vs ac", MakeName({"a", "b"}), MakeName({"a", "c"}), false, true});
+  cases.push_back({"simple a vs simple b", MakeName({"a"}), MakeName({"b"}), false, false});
+  cases.push_back({"simple a vs simple a", MakeName({"a"}), MakeName({"a"}), true, true, true});
+  cases.push_back({"composed a vs simple a", MakeName({"a", "a"}), MakeName({"a"}), true, true, true});
+  cases.push_back({"ab vs abc", MakeName({"a", "b"}), MakeName({"a", "b", "c"}), false, true});
+  cases.push_back({"empty vs empty", RawComposed({}), RawComposed({}), true, false});
+  cases.push_back({"xx vs xy (size test)", RawComposed({"x", "x"}), RawComposed({"x", "y"}), true, true});
+  cases.push_back({"xy vs xx", RawComposed({"x", "y"}), RawComposed({"x", "x"}), true, true});
+  cases.push_back({"xx vs yz", RawComposed({"x", "x"}), RawComposed({"y", "z"}), false, true});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    bool equal = !c.equal, match = !c.match;
+    ASSERT_EQ(c.first->IsEqual(c.second.Get(), equal), S_OK);
+    ASSERT_EQ(c.first->Match(c.second.Get(), match), S_OK);
+    EXPECT_EQ(equal, c.equal);
+    EXPECT_EQ(match, c.match);
+
+    // The general path, through another implementation's GetContent, decides the same.
+    TEVListValTEVUnicodeString secondContent;
+    c.second->GetContent(secondContent);
+    ForeignName other(secondContent, true);
+    bool viaForeign = !c.equal;
+    ASSERT_EQ(c.first->IsEqual(&other, viaForeign), S_OK);
+    EXPECT_EQ(viaForeign, c.equal);
+    ASSERT_EQ(c.first->Match(&other, viaForeign), S_OK);
+    EXPECT_EQ(viaForeign, c.match);
+
+    // Equal names without duplicate strings have equal keys (the manager's table relies on it).
+    if (c.sameKey) {
+      unsigned int firstKey = 0, secondKey = 0;
+      ASSERT_EQ(c.first->ComputeHashKey(firstKey), S_OK);
+      ASSERT_EQ(c.second->ComputeHashKey(secondKey), S_OK);
+      EXPECT_EQ(firstKey, secondKey);
+    }
+  }
+  EXPECT_THAT(traces.All(), IsEmpty());
+}
+
+TEST_F(NamesTest, NullOrUnreadableOtherNameFailsWithCode200) {
+  NamePtr name = MakeName({"a", "b"});
+  ForeignName unreadable(Content({"a"}), false);
+  struct Case {
+    const char* label;
+    const TEVGNName* other;
+  };
+  for (const Case& c : {Case{"null", nullptr}, Case{"unreadable", &unreadable}}) {
+    SCOPED_TRACE(c.label);
+    traces.Clear();
+    bool equal = true, match = true;
+    EXPECT_EQ(name->IsEqual(c.other, equal), E_FAIL);
+    EXPECT_EQ(name->Match(c.other, match), E_FAIL);
+    EXPECT_FALSE(equal);
+    EXPECT_FALSE(match);
+    EXPECT_THAT(traces.All(),
+                ElementsAre(Trace{200, "TEVGNNameRoot::IsEqual"}, Trace{200, "TEVGNNameRoot::Match"}));
+  }
+}
+
+TEST_F(NamesTest, HashKeys) {
+  const unsigned int kb = TEVUnicodeString("b").ComputeHashKey();
+  const unsigned int kd = TEVUnicodeString("d").ComputeHashKey();
+  ASSERT_EQ(kb % 2, 1u);  // both odd: dividing before adding loses one against dividing the sum
+  ASSERT_EQ(kd % 2, 1u);
+  unsigned int key = 0;
+  ASSERT_EQ(MakeName({"b", "d"})->ComputeHashKey(key), S_OK);
+  EXPECT_EQ(key, kb / 2 + kd / 2);
+  EXPECT_NE(key, static_cast<unsigned int>((static_cast<unsigned long long>(kb) + kd) / 2));
+  unsigned int reversed = 0;
+  ASSERT_EQ(MakeName({"d", "b"})->ComputeHashKey(reversed), S_OK);
+  EXPECT_EQ(reversed, key);
+
+  unsigned int simple = 0, single = 0;
+  ASSERT_EQ(MakeName({"a"})->ComputeHashKey(simple), S_OK);
+  ASSERT_EQ(MakeName({"a", "a"})->ComputeHashKey(single), S_OK);
+  EXPECT_EQ(simple, TEVUnicodeString("a").ComputeHashKey());
+  EXPECT_EQ(single, simple);
+  EXPECT_THAT(traces.All(), IsEmpty());
+
+  unsigned int none = 99;
+  EXPECT_EQ(RawComposed({})->ComputeHashKey(none), E_FAIL);
+  EXPECT_EQ(none, 0u);
+  NamePtr emptySimple(new TEVGNNameSimple(TEVUnicodeString("")));  // built directly: no check
+  EXPECT_EQ(emptySimple->ComputeHashKey(none), E_FAIL);
+  EXPECT_THAT(traces.All(), ElementsAre(Trace{100, "TEVGNNameComposed::ComputeHashKey"},
+                                        Trace{100, "TEVGNNameSimple::ComputeHashKey"}));
+}
+
+TEST_F(NamesTest, GetContentAppendsBehindWhatTheListHolds) {
+  TEVListValTEVUnicodeString list = Content({"old"});
+  EXPECT_EQ(MakeName({"x", "y"})->GetContent(list), S_OK);
+  EXPECT_EQ(MakeName({"z"})->GetContent(list), S_OK);
+  EXPECT_THAT(Texts(list), ElementsAre("old", "x", "y", "z"));
+}
+
+TEST_F(NamesTest, GetContentNames) {
+  NamePtr composed = MakeName({"p", "q", "r"});
+  TEVListPtrTEVGNName names;
+  NamePtr stale = MakeName({"stale"});
+  names.Append(stale.Get());
+  ASSERT_EQ(composed->GetContentNames(names), S_OK);
+  ASSERT_EQ(names.Size(), 3);
+  const char* expected[] = {"p", "q", "r"};
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_TRUE(names[i]->IsSimple());
+    EXPECT_THAT(Texts(*names[i]), ElementsAre(expected[i - 1]));
+    EXPECT_EQ(RefCount(names[i]), 1u);
+    names[i]->Release();
+  }
+  EXPECT_EQ(RefCount(stale.Get()), 1u);  // dropped from the list, not released
+
+  // A simple name has no parts: it fails without a trace and leaves the list alone.
+  names.RemoveAll();
+  names.Append(stale.Get());
+  EXPECT_EQ(MakeName({"s"})->GetContentNames(names), E_FAIL);
+  EXPECT_EQ(names.Size(), 1);
+  EXPECT_THAT(traces.All(), IsEmpty());
+
+  // An empty string cannot become a simple name: what was built is released and the list emptied.
+  EXPECT_EQ(RawComposed({"a", "", "b"})->GetContentNames(names), E_FAIL);
+  EXPECT_EQ(names.Size(), 0);
+  EXPECT_THAT(traces.All(), ElementsAre(Trace{100, "TEVGNNameSimple::CreateSimpleName"},
+                                        Trace{100, "TEVGNNameComposed::GetContentNames"}));
+}
+
+TEST_F(NamesTest, ReferenceCounting) {
+  TEVGNName* name = MakeName({"a"}).Detach();
+  EXPECT_EQ(name->AddRef(), 2u);
+  EXPECT_EQ(name->Release(), 1u);
+  EXPECT_EQ(name->Release(), 0u);  // destroyed (the sanitizer build would flag a leak or a double free)
+}
+
+TEST_F(NamesTest, DumpWritesOneLine) {
+  EXPECT_EQ(DumpOf(*MakeName({"x"})), "Simple name : x\n");
+  EXPECT_EQ(DumpOf(*MakeName({"x", "y", "z"})), "Composed name : x,y,z\n");
+  EXPECT_EQ(DumpOf(*MakeName({"a", "a"})), "Composed name : a\n");
+  EXPECT_EQ(DumpOf(*RawComposed({})), "Composed name : \n");
+}
+
+TEST_F(NamesTest, CreateSimpleNameAndComposedName2Refusals) {
+  TEVGNName* out = nullptr;
+  EXPECT_EQ(TEVGNNameSimple::CreateSimpleName(TEVUnicodeString(""), out), E_FAIL);
+  EXPECT_EQ(out, nullptr);
+  TEVListValTEVUnicodeString one = Content({"a"});
+  EXPECT_EQ(TEVGNNameFactory::CreateComposedName2(one, out), E_FAIL);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_THAT(Texts(one), ElementsAre("a"));
+  EXPECT_THAT(traces.All(), ElementsAre(Trace{100, "TEVGNNameSimple::CreateSimpleName"},
+                                        Trace{100, "TEVGNNameFactory::CreateComposedName2"}));
+}
