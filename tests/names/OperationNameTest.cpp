@@ -1,0 +1,194 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "NameTestSupport.h"
+#include "TEVGNNameComposed.h"
+#include "TEVGNNameFactory.h"
+#include "TEVGNOperationId.h"
+#include "TEVListPtrTEVGNName.h"
+#include "TEVSysTestSwitches.h"
+#include "TraceFixture.h"
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+namespace {
+
+// The text of this UUID is "aaisem2ekvthpcezvk54zxpo74".
+constexpr const char* kUuid = "00112233-4455-6677-8899-aabbccddeeff";
+
+struct OperationId {
+  OperationId() {
+    TEVUuid uuid;
+    EXPECT_TRUE(TEVUuid::Parse(kUuid, uuid));
+    id = new TEVGNOperationId(uuid);
+  }
+  ~OperationId() { id->Release(); }
+  TEVGNOperationId* id;
+};
+
+class OperationNameTest : public TraceFixture {
+ protected:
+  // Builds the inputs from their contents: one string gives a simple name, any other count a composed
+  // name holding exactly those strings.
+  void SetInputs(const std::vector<std::vector<std::string>>& iContents) {
+    for (const auto& strings : iContents) {
+      TEVListValTEVUnicodeString content = Content(strings);
+      owned.push_back(strings.size() == 1 ? MakeName({strings[0].c_str()})
+                                          : NamePtr(new TEVGNNameComposed(content)));
+      inputs.Append(owned.back().Get());
+    }
+  }
+
+  OperationId op;
+  std::vector<NamePtr> owned;
+  TEVListPtrTEVGNName inputs;
+};
+
+}  // namespace
+
+// Every name saved with a model was made by this computation: a change to any of these strings breaks
+// every saved model.
+TEST_F(OperationNameTest, GoldenNames) {
+  struct Case {
+    const char* label;
+    std::vector<std::vector<std::string>> inputs;
+    const char* text;
+    bool simple;
+    std::vector<std::string> strings;
+  };
+  const std::vector<Case> cases = {
+      {"no input", {}, "", true, {"960bad0701656d08ea1fb90734d3e2cd"}},
+      {"no input, a text", {}, "Pad.1", true, {"d6593e2a9b6d03255a329a82d477c649"}},
+      {"no input, a non-ASCII text",
+       {},
+       "\xE6\x97\xA5\xE6\x9C\xAC",
+       true,
+       {"a936252bd9af3084030e3b314da832d8"}},
+      {"one simple input", {{"x"}}, "", true, {"c9e7f7f762329662cef236a581685c39"}},
+      {"one simple input, a text", {{"x"}}, "Pad.1", true, {"48654125adb0143576f3429fd95caf0e"}},
+      {"two simple inputs", {{"x"}, {"y"}}, "", false, {"2a3f42f452bf0d63985d23b88f99e5ab"}},
+      {"two simple inputs, other order", {{"y"}, {"x"}}, "", false, {"2a3f42f452bf0d63985d23b88f99e5ab"}},
+      {"two equal inputs", {{"x"}, {"x"}}, "", false, {"c9e7f7f762329662cef236a581685c39"}},
+      {"one composed input",
+       {{"p", "q"}},
+       "",
+       false,
+       {"584b3e4ccc1f089dba4777b1244c0cde", "cc4751daed9a981640bfac2e607bb414"}},
+      {"sizes 1, 1, 2",
+       {{"a"}, {"b"}, {"c", "d"}},
+       "",
+       false,
+       {"6c8c4615e9f8c9fd4714f940ada4267a", "a599dc51cde87b18ee4d26f5ecbe4511"}},
+      {"one composed input without strings", {{}}, "", true, {"960bad0701656d08ea1fb90734d3e2cd"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    owned.clear();
+    inputs.RemoveAll();
+    SetInputs(c.inputs);
+    NamePtr name;
+    ASSERT_EQ(TEVGNNameFactory::CreateGNName(*op.id, inputs, TEVUnicodeString(c.text), name.Out()), S_OK);
+    EXPECT_EQ(name->IsSimple(), c.simple);
+    EXPECT_EQ(Texts(*name), c.strings);
+    EXPECT_EQ(RefCount(name.Get()), 1u);
+    for (const NamePtr& input : owned) EXPECT_EQ(RefCount(input.Get()), 1u);
+  }
+  EXPECT_THAT(traces.All(), IsEmpty());
+}
+
+TEST_F(OperationNameTest, EveryStringIsLowercaseHexOf32) {
+  SetInputs({{"a", "b", "c"}, {"d"}, {"e", "f"}});
+  NamePtr name;
+  ASSERT_EQ(TEVGNNameFactory::CreateGNName(*op.id, inputs, TEVUnicodeString("t"), name.Out()), S_OK);
+  const std::vector<std::string> strings = Texts(*name);
+  EXPECT_FALSE(strings.empty());
+  for (const std::string& s : strings) EXPECT_THAT(s, ::testing::MatchesRegex("[0-9a-f]{32}"));
+}
+
+TEST_F(OperationNameTest, CombinationsForEveryShape) {
+  struct Case {
+    const char* label;
+    std::vector<std::vector<std::string>> inputs;
+    std::vector<std::string> combinations;
+  };
+  const std::vector<Case> cases = {
+      {"n simple names", {{"c"}, {"a"}, {"b"}}, {"abc", "abc", "abc"}},
+      {"one composed name", {{"q", "p", "r"}}, {"q", "p", "r"}},
+      {"sizes 1, 1, 2", {{"a"}, {"b"}, {"c", "d"}}, {"abc", "abc", "abd", "abd"}},
+      {"sizes 1, 2", {{"a"}, {"b", "c"}}, {"ab", "ac", "ab"}},
+      {"sizes 2, 1", {{"a", "b"}, {"c"}}, {"ac", "bc", "ac"}},
+      {"sizes 2, 2", {{"a", "b"}, {"c", "d"}}, {"ac", "ad", "bc", "bd"}},
+      {"sizes 3, 3", {{"a", "b", "c"}, {"d", "e", "f"}}, {"ad", "ae", "bf", "bd", "ce", "cf"}},
+      {"sizes 0, 2", {{}, {"a", "b"}}, {"a", "b"}},
+      {"sizes 0, 0", {{}, {}}, {}},
+      {"equal strings in a combination", {{"a"}, {"a", "b"}}, {"a", "ab", "a"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    owned.clear();
+    inputs.RemoveAll();
+    SetInputs(c.inputs);
+    TEVListValTEVUnicodeString combinations = Content({"stale"});
+    ASSERT_EQ(TEVGNNameFactory::FlattenSortAndStringify(inputs, combinations), S_OK);
+    EXPECT_EQ(Texts(combinations), c.combinations);
+    // Every string of every input reaches some combination (all strings here are single letters).
+    std::set<char> reached;
+    for (const std::string& s : Texts(combinations)) reached.insert(s.begin(), s.end());
+    for (const auto& content : c.inputs) {
+      for (const std::string& s : content) EXPECT_TRUE(reached.count(s[0])) << s;
+    }
+    NamePtr name;
+    EXPECT_EQ(TEVGNNameFactory::CreateGNName(*op.id, inputs, TEVUnicodeString(""), name.Out()), S_OK);
+  }
+  EXPECT_THAT(traces.All(), IsEmpty());
+}
+
+TEST_F(OperationNameTest, Failures) {
+  const char* kCreate = "TEVGNNameFactory::CreateGNName";
+  const char* kFlatten = "TEVGNNameFactory::FlattenSortAndStringify";
+
+  // A null input entry.
+  SetInputs({{"x"}});
+  inputs.Append(nullptr);
+  TEVGNName* name = MakeName({"left"}).Detach();
+  TEVGNName* previous = name;
+  EXPECT_EQ(TEVGNNameFactory::CreateGNName(*op.id, inputs, TEVUnicodeString(""), name), E_FAIL);
+  EXPECT_EQ(name, nullptr);
+  previous->Release();
+  EXPECT_THAT(traces.All(), ElementsAre(Trace{200, kFlatten}, Trace{200, kCreate}));
+
+  // The combinations are empty after a failure, and an empty input list is refused.
+  TEVListValTEVUnicodeString combinations = Content({"stale"});
+  EXPECT_EQ(TEVGNNameFactory::FlattenSortAndStringify(inputs, combinations), E_FAIL);
+  EXPECT_EQ(combinations.Size(), 0);
+  traces.Clear();
+  EXPECT_EQ(TEVGNNameFactory::FlattenSortAndStringify(TEVListPtrTEVGNName(), combinations), E_FAIL);
+  EXPECT_THAT(traces.All(), ElementsAre(Trace{100, kFlatten}));
+
+  // A digest that fails or has the wrong length.
+  inputs.RemoveAll();
+  for (const auto fault : {tev_test::DigestFault::kFail, tev_test::DigestFault::kWrongLength}) {
+    traces.Clear();
+    tev_test::SetDigestFault(fault);
+    NamePtr out;
+    EXPECT_EQ(TEVGNNameFactory::CreateGNName(*op.id, inputs, TEVUnicodeString(""), out.Out()), E_FAIL);
+    EXPECT_FALSE(out);
+    EXPECT_THAT(traces.All(), ElementsAre(Trace{300, kCreate}));
+  }
+  tev_test::SetDigestFault(tev_test::DigestFault::kNone);
+}
+
+TEST(StringComparator, ThreeWayWithNulls) {
+  const TEVUnicodeString a("a"), b("b");
+  EXPECT_EQ(TEVGNNameFactory::CompareStrings(&a, &b), -1);
+  EXPECT_EQ(TEVGNNameFactory::CompareStrings(&b, &a), 1);
+  EXPECT_EQ(TEVGNNameFactory::CompareStrings(&a, &a), 0);
+  EXPECT_EQ(TEVGNNameFactory::CompareStrings(nullptr, &a), 0);
+  EXPECT_EQ(TEVGNNameFactory::CompareStrings(&a, nullptr), 0);
+}
