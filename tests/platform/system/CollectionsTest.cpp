@@ -140,7 +140,8 @@ TEST(PointerCollection, EqualityCompareAndSort) {
   first.QuickSort<int>(byValue);
   EXPECT_EQ(*static_cast<int*>(first[1]), 1);
   EXPECT_EQ(*static_cast<int*>(first[3]), 3);
-  first = first;  // self-assignment keeps the entries
+  TEVRawCollPV& alias = first;
+  first = alias;  // self-assignment keeps the entries
   EXPECT_EQ(first.Size(), 3);
 }
 
