@@ -60,3 +60,14 @@ void TEVMathStream::ReadString(char*& oText, const char* iLabel) {
   _read += length;
   oText = text;
 }
+
+void TEVMathStream::WriteBytes(const unsigned char* iBytes, std::size_t iCount) {
+  if (iCount > 0) _data.insert(_data.end(), iBytes, iBytes + iCount);
+}
+
+void TEVMathStream::ReadBytes(std::size_t iCount, std::vector<unsigned char>& oBytes, const char* iWhat) {
+  Need(iCount, iWhat);
+  const auto first = _data.begin() + static_cast<std::ptrdiff_t>(_read);
+  oBytes.assign(first, first + static_cast<std::ptrdiff_t>(iCount));
+  _read += iCount;
+}

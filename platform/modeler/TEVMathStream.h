@@ -40,6 +40,11 @@ class TEVSYS_API TEVMathStream {
   // ::operator delete.
   void ReadString(char*& oText, const char* iLabel);
 
+  // Raw bytes, without a length (the model file frames records with them). ReadBytes takes exactly
+  // iCount bytes or throws TEVMathStreamError naming iWhat, leaving the read position unchanged.
+  void WriteBytes(const unsigned char* iBytes, std::size_t iCount);
+  void ReadBytes(std::size_t iCount, std::vector<unsigned char>& oBytes, const char* iWhat);
+
   const std::vector<unsigned char>& Data() const { return _data; }
   std::size_t ReadOffset() const { return _read; }
   std::size_t Remaining() const { return _data.size() - _read; }

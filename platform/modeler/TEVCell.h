@@ -1,0 +1,57 @@
+// A topological cell of a body (vertex, edge, face or volume by its dimension). Cells are made by
+// their body (TEVBody::CreateCell), which holds a reference on each for its own life.
+//
+// Attributes. A cell carries at most one attribute per identifier (TEVNUVAttrId, compared by
+// address). FindAttribute lends the attribute of an identifier (no reference added). PutAttribute
+// attaches one: the cell adds a reference to the new attribute before it releases the one of the same
+// identifier it replaces, so re-attaching the attribute a cell already carries changes nothing. The
+// cell releases its attributes when it is destroyed.
+#pragma once
+
+#include <vector>
+
+#include "TEVGeometry.h"
+
+class TEVBody;
+class TEVNUVAttribute;
+class TEVNUVAttrId;
+
+class TEVSYS_API TEVCell : public TEVGeometry {
+ public:
+  // The implementation meta-class "TEVCell", based on TEVGeometry.
+  static const TEVMetaClass* MetaObject();
+  const TEVMetaClass* GetClassMeta() const override;
+
+  // 0 vertex, 1 edge, 2 face, 3 volume.
+  int GetDimension() const { return _dimension; }
+  // The cell's position in its body, 1 for the first cell made; it never changes, as a body never
+  // loses a cell.
+  int GetTag() const { return _tag; }
+  // Whether the cell was made by this body (compares addresses only).
+  bool BelongsTo(const TEVBody* iBody) const { return _owner == iBody; }
+
+  // The attribute of the identifier, or null (also for a null identifier); no reference added.
+  TEVNUVAttribute* FindAttribute(const TEVNUVAttrId* iId) const;
+  // Attaches the attribute (see above) and tells it with its PutObject. E_FAIL, and no change, for a
+  // null attribute or one without identifier.
+  HRESULT PutAttribute(TEVNUVAttribute* iAttribute);
+  // Attributes in the order they were first attached: positions 1 to GetAttributeCount(); any other
+  // position aborts.
+  int GetAttributeCount() const { return static_cast<int>(_attributes.size()); }
+  TEVNUVAttribute* GetAttributeAt(int iPosition) const;
+
+ protected:
+  ~TEVCell() override;
+
+ private:
+  friend class TEVBody;
+  TEVCell(const TEVBody* iOwner, int iTag, int iDimension)
+      : _owner(iOwner), _tag(iTag), _dimension(iDimension) {}
+
+  const TEVBody* _owner;
+  int _tag;
+  int _dimension;
+  std::vector<TEVNUVAttribute*> _attributes;  // one counted reference each
+};
+
+TEV_DECLARE_VAR(TEVCell_var, TEVCell);

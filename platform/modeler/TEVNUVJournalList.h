@@ -1,0 +1,102 @@
+// The journal of a modeling operation: an ordered list of entries, each holding an item or nothing.
+// An item records, with an integer type of the operation's choosing, which input objects became which
+// output objects (cells or other geometry), and may carry a text (TEVNUVJournalInfo).
+//
+// Journals are written with the builder operations (AppendItem, AppendEntry, AddFirstObj, AddLastObj,
+// SetAssociatedInfo) and read after Tass, which brings the journal to its final form: from then on it
+// no longer changes (the builder operations refuse). Items hold a reference on each of their objects,
+// so a journal may outlive the bodies whose cells it names.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TEVGeometry.h"
+#include "TEVListPtrTEVGeometry.h"
+#include "TEVString.h"
+
+class TEVNUVJournalList;
+
+// The text that an operation attached to a journal item.
+class TEVSYS_API TEVNUVJournalInfo {
+ public:
+  explicit TEVNUVJournalInfo(const char* iText) : _text(iText ? iText : "") {}
+  // Writes the item's text into the string.
+  void GetText(TEVString& oText) const { oText = _text.c_str(); }
+
+ private:
+  std::string _text;
+};
+
+class TEVSYS_API TEVNUVJournalItem {
+ public:
+  // The item's type, any integer.
+  int GetType() const { return _type; }
+  // Replace the list's content with the input objects (first objects) / output objects (last objects),
+  // in the order they were added.
+  void GetFirstObjs(TEVListPtrTEVGeometry& oObjects) const;
+  void GetLastObjs(TEVListPtrTEVGeometry& oObjects) const;
+  // The item's text, or null when it has none; lent, valid while the journal lives.
+  TEVNUVJournalInfo* GetAssociatedInfo() const { return _info.get(); }
+
+  // Builder: add an input or output object (may be null, which stands for a missing object), set the
+  // text. Refused (E_FAIL, no change) once the journal is final.
+  HRESULT AddFirstObj(TEVGeometry* iObject);
+  HRESULT AddLastObj(TEVGeometry* iObject);
+  HRESULT SetAssociatedInfo(const char* iText);
+
+ private:
+  friend class TEVNUVJournalList;
+  TEVNUVJournalItem(const TEVNUVJournalList* iJournal, int iType) : _journal(iJournal), _type(iType) {}
+
+  const TEVNUVJournalList* _journal;
+  int _type;
+  std::vector<TEVGeometry_var> _first;
+  std::vector<TEVGeometry_var> _last;
+  std::unique_ptr<TEVNUVJournalInfo> _info;
+};
+
+// An entry of the journal.
+class TEVSYS_API TEVNUVJournal {
+ public:
+  // The entry's item, or null for an entry without item; lent, valid while the journal lives.
+  TEVNUVJournalItem* GetItem() const { return _item.get(); }
+
+ private:
+  friend class TEVNUVJournalList;
+  TEVNUVJournal(const TEVNUVJournalList* iJournal, int iIndex) : _journal(iJournal), _index(iIndex) {}
+
+  const TEVNUVJournalList* _journal;
+  int _index;  // 0-based position in the journal
+  std::unique_ptr<TEVNUVJournalItem> _item;
+};
+
+class TEVSYS_API TEVNUVJournalList {
+ public:
+  TEVNUVJournalList() = default;
+  TEVNUVJournalList(const TEVNUVJournalList&) = delete;
+  TEVNUVJournalList& operator=(const TEVNUVJournalList&) = delete;
+  ~TEVNUVJournalList();
+
+  // Brings the journal to its final form; it can be read before, but not written after. Counted.
+  void Tass();
+  int IsFinal() const { return _final ? 1 : 0; }
+  int GetTassCount() const { return _tassCount; }
+
+  // The entry after iEntry; the first entry for null; null after the last entry or for an entry of
+  // another journal.
+  TEVNUVJournal* Next(const TEVNUVJournal* iEntry) const;
+  int GetEntryCount() const { return static_cast<int>(_entries.size()); }
+
+  // Builder: a new last entry holding a new item of the type, or a new last entry without item.
+  // Null once the journal is final.
+  TEVNUVJournalItem* AppendItem(int iType);
+  TEVNUVJournal* AppendEntry();
+
+ private:
+  friend class TEVNUVJournalItem;
+  std::vector<std::unique_ptr<TEVNUVJournal>> _entries;
+  bool _final = false;
+  int _tassCount = 0;
+};

@@ -1,0 +1,7 @@
+#include "TEVVar.h"
+
+namespace tev_detail {
+void ThrowNullVar(const char* iHandleClass) {
+  throw TEVNullVarError(iHandleClass ? iHandleClass : "");
+}
+}  // namespace tev_detail

@@ -1,0 +1,108 @@
+// Smart handles on object-modeler objects. A handle holds one reference on its object (AddRef when it
+// takes the object, Release when it lets it go) or is null. Built from any object pointer, a handle
+// of class T is null when the object is not a T: a TEVCell_var made from a geometry that is not a cell
+// is null. operator! tells a null handle; GetPointer gives the object (null for a null handle) without
+// adding a reference; operator-> on a null handle raises the modeler's error.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "TEVBaseUnknown.h"
+#include "TEVMetaClass.h"
+
+// The modeler's error for the use of a null handle; the message names the handle's object class.
+class TEVSYS_API TEVNullVarError : public std::logic_error {
+ public:
+  explicit TEVNullVarError(const std::string& iHandleClass)
+      : std::logic_error("null handle of " + iHandleClass + " used") {}
+};
+
+namespace tev_detail {
+[[noreturn]] TEVSYS_API void ThrowNullVar(const char* iHandleClass);
+}
+
+template <class T>
+class TEVVar {
+ public:
+  TEVVar() = default;
+  // Takes a reference on the object when it is a T; otherwise the handle is null.
+  TEVVar(TEVBaseUnknown* iObject) : _object(dynamic_cast<T*>(iObject)) {  // NOLINT: implicit on purpose
+    if (_object) _object->AddRef();
+  }
+  TEVVar(const TEVVar& iOther) : _object(iOther._object) {
+    if (_object) _object->AddRef();
+  }
+  TEVVar(TEVVar&& iOther) noexcept : _object(iOther._object) { iOther._object = nullptr; }
+  template <class U>
+  TEVVar(const TEVVar<U>& iOther) : TEVVar(static_cast<TEVBaseUnknown*>(iOther.GetPointer())) {}  // NOLINT
+  ~TEVVar() {
+    if (_object) _object->Release();
+  }
+
+  TEVVar& operator=(const TEVVar& iOther) {
+    Reset(iOther._object);
+    return *this;
+  }
+  TEVVar& operator=(TEVVar&& iOther) noexcept {
+    if (this != &iOther) {
+      T* old = _object;
+      _object = iOther._object;
+      iOther._object = nullptr;
+      if (old) old->Release();
+    }
+    return *this;
+  }
+  TEVVar& operator=(TEVBaseUnknown* iObject) {
+    Reset(dynamic_cast<T*>(iObject));
+    return *this;
+  }
+
+  // A handle that takes over the caller's reference on iObject instead of adding one.
+  static TEVVar Adopt(T* iObject) {
+    TEVVar handle;
+    handle._object = iObject;
+    return handle;
+  }
+
+  bool operator!() const { return _object == nullptr; }
+  explicit operator bool() const { return _object != nullptr; }
+  T* GetPointer() const { return _object; }
+  T* operator->() const {
+    if (!_object) ThrowErrorNullVar();
+    return _object;
+  }
+  T& operator*() const {
+    if (!_object) ThrowErrorNullVar();
+    return *_object;
+  }
+  bool operator==(const TEVVar& iOther) const { return _object == iOther._object; }
+
+  // Raises TEVNullVarError; does not return.
+  [[noreturn]] void ThrowErrorNullVar() const { tev_detail::ThrowNullVar(T::MetaObject()->GetClassName()); }
+
+ private:
+  void Reset(T* iObject) {
+    if (iObject) iObject->AddRef();
+    T* old = _object;
+    _object = iObject;
+    if (old) old->Release();
+  }
+
+  T* _object = nullptr;
+};
+
+// Declares the handle class Name of objects of class T: a TEVVar<T> under its own name, so that it can
+// be forward-declared and converts from any handle.
+#define TEV_DECLARE_VAR(Name, T)                                        \
+  class Name : public TEVVar<T> {                                       \
+   public:                                                              \
+    using TEVVar<T>::TEVVar;                                            \
+    using TEVVar<T>::operator=;                                         \
+    Name() = default;                                                   \
+    Name(const TEVVar<T>& iOther) : TEVVar<T>(iOther) {} /* NOLINT */   \
+    Name(TEVVar<T>&& iOther) noexcept : TEVVar<T>(std::move(iOther)) {} \
+  }
+
+TEV_DECLARE_VAR(TEVBaseUnknown_var, TEVBaseUnknown);
