@@ -11,6 +11,13 @@ HRESULT TEVGNNameSimple::CreateSimpleName(const TEVUnicodeString& iText, TEVGNNa
   return S_OK;
 }
 
+HRESULT TEVGNNameSimple::CreateSimpleName(TEVUnicodeString&& iText, TEVGNName*& oName) {
+  oName = nullptr;
+  if (iText.GetLengthInChar() == 0) return TEVGNFail(100, "TEVGNNameSimple::CreateSimpleName");
+  oName = new TEVGNNameSimple(std::move(iText));
+  return S_OK;
+}
+
 HRESULT TEVGNNameSimple::Stream(TEVMathStream& ioStream) {
   TEVGNNameRoot::Stream(ioStream);
   ioStream.WriteString(_text.CastToCharPtr(), "");

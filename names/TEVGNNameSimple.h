@@ -1,12 +1,15 @@
 // A name holding one string.
 #pragma once
 
+#include <utility>
+
 #include "TEVGNNameRoot.h"
 
 class TEVGNNameSimple : public TEVGNNameRoot {
  public:
   // Copies the text; checks nothing (CreateSimpleName does).
   explicit TEVGNNameSimple(const TEVUnicodeString& iText) : _text(iText) {}
+  explicit TEVGNNameSimple(TEVUnicodeString&& iText) : _text(std::move(iText)) {}
 
   HRESULT Stream(TEVMathStream& ioStream) override;
   bool IsSimple() const override { return true; }
@@ -18,6 +21,8 @@ class TEVGNNameSimple : public TEVGNNameRoot {
 
   // Refuses an empty text.
   static HRESULT CreateSimpleName(const TEVUnicodeString& iText, TEVGNName*& oName);
+  // The same, taking over a string that the caller no longer needs.
+  static HRESULT CreateSimpleName(TEVUnicodeString&& iText, TEVGNName*& oName);
   // Reads the rest of a simple record, after its kind flag.
   static HRESULT Unstream(TEVMathStream& ioStream, TEVGNName*& oName);
 

@@ -23,6 +23,11 @@ int TEVListValTEVUnicodeString::Append(const TEVUnicodeString& iString) {
   return Size();
 }
 
+int TEVListValTEVUnicodeString::Append(TEVUnicodeString&& iString) {
+  _items.push_back(std::move(iString));
+  return Size();
+}
+
 int TEVListValTEVUnicodeString::Append(const TEVListValTEVUnicodeString& iList) {
   if (&iList == this) {
     const std::size_t n = _items.size();

@@ -26,6 +26,7 @@ class TEVSYS_API TEVListValTEVUnicodeString {
 
   // Both return the new size.
   int Append(const TEVUnicodeString& iString);
+  int Append(TEVUnicodeString&& iString);
   int Append(const TEVListValTEVUnicodeString& iList);
 
   // Keeps the first occurrence of every string, in their order ("a","b","a" gives "a","b"), in linear

@@ -1,44 +1,63 @@
 // The system layer's value string. It keeps UTF-8 bytes exactly as given; lengths in characters
 // count code points, order is unsigned byte order and the hash key is fixed for ever (names are
 // saved with models, and the name manager's table keys on it).
+//
+// Texts of up to 39 bytes are held inline: the 32-character digest strings of names and the
+// 26-character operation texts never touch the heap.
 #pragma once
 
-#include <string>
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "TEVSysTypes.h"
 
 class TEVSYS_API TEVUnicodeString {
  public:
-  TEVUnicodeString() = default;
+  TEVUnicodeString() noexcept { _inline[0] = '\0'; }
   // A null pointer gives the empty string.
-  TEVUnicodeString(const char* iNarrow) : _text(iNarrow ? iNarrow : "") {}  // NOLINT: implicit on purpose
-  explicit TEVUnicodeString(std::string_view iBytes) : _text(iBytes) {}
-  TEVUnicodeString(const TEVUnicodeString&) = default;
-  TEVUnicodeString(TEVUnicodeString&&) noexcept = default;
-  ~TEVUnicodeString() = default;
+  TEVUnicodeString(const char* iNarrow);  // NOLINT: implicit on purpose
+  explicit TEVUnicodeString(std::string_view iBytes);
+  TEVUnicodeString(const TEVUnicodeString& iOther);
+  TEVUnicodeString(TEVUnicodeString&& iOther) noexcept;
+  ~TEVUnicodeString();
 
-  TEVUnicodeString& operator=(const TEVUnicodeString&) = default;
-  TEVUnicodeString& operator=(TEVUnicodeString&&) noexcept = default;
+  TEVUnicodeString& operator=(const TEVUnicodeString& iOther);
+  TEVUnicodeString& operator=(TEVUnicodeString&& iOther) noexcept;
   TEVUnicodeString& operator=(const char* iNarrow);
   TEVUnicodeString& operator+=(const TEVUnicodeString& iOther);
+  TEVUnicodeString& operator+=(std::string_view iBytes);
 
-  bool operator==(const TEVUnicodeString& iOther) const { return _text == iOther._text; }
-  bool operator!=(const TEVUnicodeString& iOther) const { return _text != iOther._text; }
+  bool operator==(const TEVUnicodeString& iOther) const { return View() == iOther.View(); }
+  bool operator!=(const TEVUnicodeString& iOther) const { return View() != iOther.View(); }
   // Unsigned byte order: a strict total order, the same on every machine.
-  bool operator<(const TEVUnicodeString& iOther) const { return _text < iOther._text; }
+  bool operator<(const TEVUnicodeString& iOther) const { return View() < iOther.View(); }
 
   // The bytes, NUL-terminated; valid while the string is unchanged.
-  const char* CastToCharPtr() const { return _text.c_str(); }
+  const char* CastToCharPtr() const { return Data(); }
   // Number of code points (bytes that do not continue a UTF-8 sequence).
   int GetLengthInChar() const;
   // Number of bytes of the narrow text.
-  int GetLengthInByte() const { return static_cast<int>(_text.size()); }
+  int GetLengthInByte() const { return static_cast<int>(_size); }
   // FNV-1a over the bytes: equal strings give equal keys, in every run.
   unsigned int ComputeHashKey() const;
 
-  std::string_view View() const { return _text; }
+  std::string_view View() const { return std::string_view(Data(), _size); }
 
  private:
-  std::string _text;
+  static constexpr std::uint32_t kInline = 39;
+
+  bool OnHeap() const { return _capacity > kInline; }
+  const char* Data() const { return OnHeap() ? _heap : _inline; }
+  char* Data() { return OnHeap() ? _heap : _inline; }
+  void Assign(const char* iBytes, std::size_t iLength);
+  void Append(const char* iBytes, std::size_t iLength);
+  void ReleaseHeap() noexcept;
+
+  std::uint32_t _size = 0;
+  std::uint32_t _capacity = kInline;  // bytes that fit, without the NUL
+  union {
+    char _inline[kInline + 1];
+    char* _heap;
+  };
 };

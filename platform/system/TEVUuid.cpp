@@ -1,5 +1,6 @@
 #include "TEVUuid.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -45,19 +46,18 @@ bool TEVUuid::Parse(std::string_view iText, TEVUuid& oUuid, std::string* oError)
 void TEVUuid::UUID_to_chaine(char (&oBuffer)[32], int /*iOption*/) const {
   static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz234567";
   std::memset(oBuffer, 0, sizeof oBuffer);
-  unsigned int accumulator = 0;
-  int bits = 0;
+  // Five bytes make eight characters: three groups give 24, the last byte (padded with zero bits)
+  // gives two more, 26 in all.
   std::size_t out = 0;
-  for (const unsigned char byte : _bytes) {
-    accumulator = (accumulator << 8) | byte;
-    bits += 8;
-    while (bits >= 5) {
-      bits -= 5;
-      oBuffer[out++] = kAlphabet[(accumulator >> bits) & 0x1Fu];
-    }
+  for (std::size_t group = 0; group < 15; group += 5) {
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < 5; ++i) bits = (bits << 8) | _bytes[group + i];
+    for (int shift = 35; shift >= 0; shift -= 5) oBuffer[out++] = kAlphabet[(bits >> shift) & 0x1Fu];
   }
-  if (bits > 0) oBuffer[out++] = kAlphabet[(accumulator << (5 - bits)) & 0x1Fu];
-  oBuffer[out] = '\0';  // 26 characters: 128 bits in groups of 5
+  const unsigned int last = _bytes[15];
+  oBuffer[out++] = kAlphabet[last >> 3];
+  oBuffer[out++] = kAlphabet[(last << 2) & 0x1Fu];
+  oBuffer[out] = '\0';
 }
 
 std::string TEVUuid::ToCanonical() const {

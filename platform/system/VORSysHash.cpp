@@ -22,14 +22,25 @@ const EVP_MD* Md5() {
   return fetched.md;
 }
 
-// One digest context per thread, reused by every call of that thread.
-EVP_MD_CTX* ThreadContext() {
-  struct Context {
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    ~Context() { EVP_MD_CTX_free(ctx); }
-  };
-  thread_local Context context;
-  return context.ctx;
+// One digest context per thread, reused by every call of that thread. After its first set-up the
+// context is re-initialised with the digest it already holds, which keeps OpenSSL from freeing and
+// allocating the algorithm's state on every call.
+struct ThreadContext {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  bool primed = false;
+  ~ThreadContext() { EVP_MD_CTX_free(ctx); }
+
+  bool Init(const EVP_MD* iMd) {
+    if (!ctx) return false;
+    if (primed && EVP_DigestInit_ex2(ctx, nullptr, nullptr) == 1) return true;
+    primed = EVP_DigestInit_ex2(ctx, iMd, nullptr) == 1;
+    return primed;
+  }
+};
+
+ThreadContext& Context() {
+  thread_local ThreadContext context;
+  return context;
 }
 
 struct OperatorDelete {
@@ -46,13 +57,13 @@ int VORSysHash_Digest(int iAlgorithm, const char* iBytes, int iCount, unsigned c
   if (fault == tev_test::DigestFault::kFail) return -1;
 
   const EVP_MD* md = Md5();
-  EVP_MD_CTX* ctx = ThreadContext();
-  if (!md || !ctx) return -1;
+  ThreadContext& context = Context();
+  if (!md || !context.Init(md)) return -1;
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  if (EVP_DigestInit_ex2(ctx, md, nullptr) != 1 ||
-      EVP_DigestUpdate(ctx, iBytes, static_cast<size_t>(iCount)) != 1 ||
-      EVP_DigestFinal_ex(ctx, digest, &length) != 1 || length != kMd5Length) {
+  if (EVP_DigestUpdate(context.ctx, iBytes, static_cast<size_t>(iCount)) != 1 ||
+      EVP_DigestFinal_ex(context.ctx, digest, &length) != 1 || length != kMd5Length) {
+    context.primed = false;
     return -1;
   }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "TEVGetEnv.h"
 #include "TEVSysBftier.h"
@@ -18,7 +20,39 @@ TEST(UnicodeString, KeepsUtf8BytesAndCountsCodePoints) {
   EXPECT_EQ(s.GetLengthInChar(), 2);
   EXPECT_EQ(s.GetLengthInByte(), 6);
   EXPECT_EQ(TEVUnicodeString().GetLengthInChar(), 0);
+  // Longer texts are counted eight bytes at a time: sequences that straddle the words still count once.
+  const std::string mixed =
+      std::string("ab") + japanese + japanese + "c" + japanese + "\xF0\x9F\x98\x80" + "xyz";
+  EXPECT_EQ(TEVUnicodeString(mixed.c_str()).GetLengthInChar(), 2 + 2 + 2 + 1 + 2 + 1 + 3);
+  EXPECT_EQ(TEVUnicodeString("\x80\x80\x80\x80\x80\x80\x80\x80\x80").GetLengthInChar(), 0);
   EXPECT_STREQ(TEVUnicodeString(static_cast<const char*>(nullptr)).CastToCharPtr(), "");
+}
+
+TEST(UnicodeString, StorageAcrossTheInlineLimit) {
+  for (const std::size_t length : {0u, 1u, 38u, 39u, 40u, 41u, 200u}) {
+    SCOPED_TRACE(length);
+    const std::string text(length, 'q');
+    TEVUnicodeString s(text.c_str());
+    EXPECT_EQ(s.View(), text);
+    TEVUnicodeString copy(s);
+    TEVUnicodeString moved(std::move(copy));
+    EXPECT_EQ(moved.View(), text);
+    EXPECT_EQ(copy.View(), "");  // NOLINT: a moved-from string is empty
+    TEVUnicodeString assigned("short");
+    assigned = moved;
+    EXPECT_TRUE(assigned == s);
+    assigned += assigned;  // appending itself doubles it
+    EXPECT_EQ(assigned.View(), text + text);
+    assigned = "x";
+    EXPECT_STREQ(assigned.CastToCharPtr(), "x");
+    TEVUnicodeString target("other");
+    target = std::move(moved);
+    EXPECT_EQ(target.View(), text);
+    EXPECT_EQ(std::strlen(target.CastToCharPtr()), length);
+  }
+  TEVUnicodeString grown;
+  for (int i = 0; i < 100; ++i) grown += TEVUnicodeString("ab");
+  EXPECT_EQ(grown.GetLengthInByte(), 200);
 }
 
 TEST(UnicodeString, OrderIsUnsignedBytes) {
