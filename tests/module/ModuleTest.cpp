@@ -1,0 +1,80 @@
+#include <dlfcn.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "TEVGNName.h"
+#include "TEVGNOperationId.h"
+#include "TEVListPtrTEVGNName.h"
+#include "TraceFixture.h"
+
+using ::testing::ElementsAre;
+
+namespace {
+
+class ModuleTest : public TraceFixture {};
+
+struct Module {
+  Module() : handle(dlopen(TEVGN_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD)) {}
+  ~Module() {
+    if (handle) dlclose(handle);
+  }
+  void* handle;
+};
+
+}  // namespace
+
+TEST_F(ModuleTest, ExportsTheMarkerAndHidesTheInternals) {
+  Module module;  // already loaded by the link: RTLD_NOLOAD finds it without loading a second copy
+  ASSERT_NE(module.handle, nullptr) << dlerror();
+  using Marker = int (*)();
+  auto marker = reinterpret_cast<Marker>(dlsym(module.handle, "HALVARD_PLX2_INTERNAL_TEVGNModel"));
+  ASSERT_NE(marker, nullptr);
+  EXPECT_EQ(marker(), 1);
+  // An internal class's operation stays inside the module.
+  EXPECT_EQ(dlsym(module.handle,
+                  "_ZN16TEVGNNameFactory19CreateComposedName2ER26TEVListValTEVUnicodeStringRP9TEVGNName"),
+            nullptr);
+}
+
+TEST_F(ModuleTest, NamesThroughTheExportedInterface) {
+  TEVListValTEVUnicodeString first, second;
+  first.Append(TEVUnicodeString("b"));
+  first.Append(TEVUnicodeString("a"));
+  second.Append(TEVUnicodeString("a"));
+  second.Append(TEVUnicodeString("b"));
+  TEVGNName* a = nullptr;
+  TEVGNName* b = nullptr;
+  ASSERT_EQ(TEVGNName::BuildFromContent(first, a), S_OK);
+  ASSERT_EQ(TEVGNName::BuildFromContent(second, b), S_OK);
+  bool equal = false;
+  EXPECT_EQ(a->IsEqual(b, equal), S_OK);
+  EXPECT_TRUE(equal);
+  std::ostringstream dump;
+  a->Dump(dump);
+  EXPECT_EQ(dump.str(), "Composed name : b,a\n");
+
+  TEVListValTEVUnicodeString empty;
+  TEVGNName* untouched = a;
+  EXPECT_EQ(TEVGNName::BuildFromContent(empty, untouched), E_FAIL);
+  EXPECT_EQ(untouched, a);
+  EXPECT_THAT(traces.All(), ElementsAre(Trace{100, "TEVGNNameRoot::BuildFromContent"}));
+
+  TEVListPtrTEVGNName list;
+  list.Append(a);
+  list.Append(b);
+  EXPECT_EQ(list.Size(), 2);
+  a->Release();
+  b->Release();
+}
+
+TEST_F(ModuleTest, OperationIdentifier) {
+  TEVUuid uuid;
+  ASSERT_TRUE(TEVUuid::Parse("00112233-4455-6677-8899-aabbccddeeff", uuid));
+  TEVGNOperationId* id = new TEVGNOperationId(uuid);
+  TEVUnicodeString text;
+  EXPECT_EQ(id->GetContent(text), S_OK);
+  EXPECT_STREQ(text.CastToCharPtr(), "aaisem2ekvthpcezvk54zxpo74");
+  EXPECT_EQ(id->Release(), 0u);
+}
