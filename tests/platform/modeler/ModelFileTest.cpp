@@ -1,0 +1,466 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ModelerFixture.h"
+#include "TEVModelFile.h"
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+namespace {
+
+// A bitwise CRC-32 (the polynomial zlib uses), written here so that the test does not trust the
+// library it checks.
+std::uint32_t Crc32(const std::vector<unsigned char>& iBytes) {
+  std::uint32_t crc = 0xffffffffu;
+  for (unsigned char byte : iBytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// Writes model files by hand, for files that the saver would never write.
+class FileBuilder {
+ public:
+  FileBuilder& Magic(const char* iMagic = "TEVMODEL") {
+    _bytes.insert(_bytes.end(), iMagic, iMagic + 8);
+    return *this;
+  }
+  FileBuilder& U(std::uint32_t iValue) {
+    for (int shift = 0; shift < 32; shift += 8) _bytes.push_back(static_cast<unsigned char>(iValue >> shift));
+    return *this;
+  }
+  FileBuilder& Text(const std::string& iText) {
+    U(static_cast<std::uint32_t>(iText.size()));
+    _bytes.insert(_bytes.end(), iText.begin(), iText.end());
+    return *this;
+  }
+  // An attribute frame: identifier, then the record with its length.
+  FileBuilder& Attribute(const std::string& iIdentifier, const std::vector<unsigned char>& iRecord) {
+    Text(iIdentifier);
+    U(static_cast<std::uint32_t>(iRecord.size()));
+    _bytes.insert(_bytes.end(), iRecord.begin(), iRecord.end());
+    return *this;
+  }
+  std::size_t Offset() const { return _bytes.size(); }
+  // The bytes with their checksum.
+  std::vector<unsigned char> Done() const {
+    std::vector<unsigned char> bytes = _bytes;
+    const std::uint32_t crc = Crc32(bytes);
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<unsigned char>(crc >> shift));
+    return bytes;
+  }
+
+ private:
+  std::vector<unsigned char> _bytes;
+};
+
+std::vector<unsigned char> TagRecord(const std::string& iText, std::uint32_t iValue) {
+  TEVMathStream record;
+  record.WriteString(iText.c_str(), "");
+  record.WriteULong(iValue, "");
+  return record.Data();
+}
+
+// A streamable attribute whose identifier is never registered.
+class UnregisteredAttribute : public TEVNUVStreamAttribute {
+ public:
+  const TEVNUVAttrId* GetAttributeId() const override {
+    static TEVNUVAttrId id;
+    return &id;
+  }
+  const TEVNUVAttributeDef* GetAttributeDefinition() const override { return nullptr; }
+  void Stream(TEVMathStream&) override {}
+  void UnStream(TEVMathStream&) override {}
+};
+
+class ModelFileTest : public ModelerTest {
+ protected:
+  void SetUp() override {
+    ModelerTest::SetUp();
+    dir = std::filesystem::temp_directory_path() /
+          ("tev-model-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(dir);
+    ModelerTest::TearDown();
+  }
+
+  // Body 1: three cells; one attribute shared by cells 1 and 3, another on cell 2 beside a transient
+  // one; expected cells 3, none, 1. Body 2: one cell, nothing else.
+  TEVModel SampleModel() {
+    TEVModel model;
+    TEVBody_var first = TEVBody::Create();
+    TEVCell* c1 = first->CreateCell(0);
+    TEVCell* c2 = first->CreateCell(1);
+    TEVCell* c3 = first->CreateCell(2);
+    TestTagAttribute* shared = TestTagAttribute::Make("shared", 7);
+    TestTagAttribute* single = TestTagAttribute::Make("single", 8);
+    auto* transient = new TestTransientAttribute();
+    c1->PutAttribute(shared);
+    c3->PutAttribute(shared);
+    c2->PutAttribute(transient);
+    c2->PutAttribute(single);
+    shared->Release();
+    single->Release();
+    transient->Release();
+    TEVListPtrTEVCell expected;
+    expected.Append(c3);
+    expected.Append(nullptr);
+    expected.Append(c1);
+    first->SetExpectedCells(expected);
+    model.AddBody(first);
+    TEVBody_var second = TEVBody::Create();
+    second->CreateCell(3);
+    model.AddBody(second);
+    return model;
+  }
+
+  std::vector<unsigned char> Bytes(const TEVModel& iModel) {
+    std::vector<unsigned char> bytes;
+    std::string error;
+    EXPECT_EQ(TEVModelFile::SaveToBytes(iModel, bytes, error), S_OK) << error;
+    return bytes;
+  }
+
+  static std::vector<unsigned char> ReadFile(const std::filesystem::path& iPath) {
+    std::ifstream in(iPath, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  static TestTagAttribute* Tag(const TEVCell* iCell) {
+    return dynamic_cast<TestTagAttribute*>(iCell->FindAttribute(&TestTagAttribute::Id()));
+  }
+
+  // Loads bytes that must be refused; checks that nothing is left in the model.
+  static std::string Refused(const std::vector<unsigned char>& iBytes) {
+    TEVModel model;
+    model.AddBody(TEVBody::Create());
+    TEVModelLoadReport report;
+    EXPECT_EQ(TEVModelFile::LoadFromBytes(iBytes.data(), iBytes.size(), model, report), E_FAIL);
+    EXPECT_EQ(model.GetBodyCount(), 0);
+    EXPECT_THAT(report.dropped, IsEmpty());
+    EXPECT_FALSE(report.error.empty());
+    return report.error;
+  }
+
+  std::filesystem::path dir;
+};
+
+}  // namespace
+
+// The format is what saved models hold: a small model is pinned byte for byte, checksum included
+// (computed independently).
+TEST_F(ModelFileTest, FormatIsPinned) {
+  TEVModel model;
+  TEVBody_var body = TEVBody::Create();
+  TEVCell* cell = body->CreateCell(2);
+  TestTagAttribute* tag = TestTagAttribute::Make("n", 7);
+  cell->PutAttribute(tag);
+  tag->Release();
+  TEVListPtrTEVCell expected;
+  expected.Append(cell);
+  body->SetExpectedCells(expected);
+  model.AddBody(body);
+
+  const std::vector<unsigned char> golden = {
+      'T',  'E',  'V',  'M', 'O', 'D', 'E', 'L', 1,   0,   0,   0,  // magic, version
+      1,    0,    0,    0,                                          // attributes
+      16,   0,    0,    0,   'T', 'e', 's', 't', 'T', 'a', 'g', 'A', 't', 't', 'r', 'i', 'b',
+      'u',  't',  'e',  9,   0,   0,   0,   1,   0,   0,   0,   'n', 7,   0,   0,   0,  // record
+      1,    0,    0,    0,                                                              // bodies
+      1,    0,    0,    0,   2,   0,   0,   0,   1,   0,   0,   0,   1,   0,   0,   0,  // cells
+      1,    0,    0,    0,   1,   0,   0,   0,                                          // expected
+      0xc9, 0x2e, 0x76, 0xb9};                                                          // crc32
+  EXPECT_EQ(Bytes(model), golden);
+}
+
+TEST_F(ModelFileTest, RoundTripRestoresCellsExpectedListsAndSharedAttributes) {
+  const std::vector<unsigned char> bytes = Bytes(SampleModel());
+  TEVModel loaded;
+  TEVModelLoadReport report;
+  ASSERT_EQ(TEVModelFile::LoadFromBytes(bytes.data(), bytes.size(), loaded, report), S_OK) << report.error;
+  EXPECT_THAT(report.dropped, IsEmpty());
+  EXPECT_EQ(report.error, "");
+
+  ASSERT_EQ(loaded.GetBodyCount(), 2);
+  const TEVBody_var& first = loaded.GetBody(1);
+  ASSERT_EQ(first->GetCellCount(), 3);
+  ASSERT_EQ(loaded.GetBody(2)->GetCellCount(), 1);
+  EXPECT_EQ(loaded.GetBody(2)->GetCell(1)->GetDimension(), 3);
+  EXPECT_EQ(loaded.GetBody(2)->GetCell(1)->GetAttributeCount(), 0);
+  EXPECT_EQ(loaded.GetBody(2)->GetExpectedCellCount(), 0);
+  TEVCell* c1 = first->GetCell(1);
+  TEVCell* c2 = first->GetCell(2);
+  TEVCell* c3 = first->GetCell(3);
+  EXPECT_EQ(c2->GetDimension(), 1);
+
+  TestTagAttribute* shared = Tag(c1);
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(Tag(c3), shared);            // one object again
+  EXPECT_EQ(shared->GetRefCount(), 2u);  // held by the two cells only
+  EXPECT_EQ(shared->text, "shared");
+  EXPECT_EQ(shared->value, 7u);
+  EXPECT_EQ(shared->IsDirty(), 0);
+  ASSERT_NE(Tag(c2), nullptr);
+  EXPECT_EQ(Tag(c2)->text, "single");
+  EXPECT_EQ(Tag(c2)->GetRefCount(), 1u);
+  EXPECT_EQ(c2->GetAttributeCount(), 1);  // the transient attribute is not saved
+
+  TEVListPtrTEVCell expected;
+  first->GetExpectedCells(expected);
+  ASSERT_EQ(expected.Size(), 3);
+  EXPECT_EQ(expected[1], c3);
+  EXPECT_EQ(expected[2], nullptr);
+  EXPECT_EQ(expected[3], c1);
+
+  EXPECT_EQ(Bytes(loaded), bytes);  // saving again gives the same file
+}
+
+TEST_F(ModelFileTest, SaveAndLoadThroughAFile) {
+  const std::filesystem::path path = dir / "model.tev";
+  TEVModel model = SampleModel();
+  std::string error;
+  ASSERT_EQ(TEVModelFile::Save(model, path.string(), error), S_OK) << error;
+  EXPECT_EQ(Tag(model.GetBody(1)->GetCell(1))->IsDirty(), 0);
+  EXPECT_EQ(ReadFile(path), Bytes(model));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()),
+            1);
+
+  TEVModel loaded;
+  TEVModelLoadReport report;
+  ASSERT_EQ(TEVModelFile::Load(path.string(), loaded, report), S_OK) << report.error;
+  EXPECT_EQ(loaded.GetBodyCount(), 2);
+
+  EXPECT_EQ(TEVModelFile::Load((dir / "missing.tev").string(), loaded, report), E_FAIL);
+  EXPECT_THAT(report.error, HasSubstr("cannot open"));
+  EXPECT_EQ(loaded.GetBodyCount(), 0);
+}
+
+TEST_F(ModelFileTest, FailedSaveLeavesThePreviousFileIntact) {
+  const std::filesystem::path path = dir / "model.tev";
+  TEVModel old;
+  old.AddBody(TEVBody::Create());
+  std::string error;
+  ASSERT_EQ(TEVModelFile::Save(old, path.string(), error), S_OK) << error;
+  const std::vector<unsigned char> before = ReadFile(path);
+
+  for (const auto fault : {tev_test::ModelSaveFault::kBeforeRename, tev_test::ModelSaveFault::kDuringWrite}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    tev_test::SetModelSaveFault(fault);
+    TEVModel model = SampleModel();
+    EXPECT_EQ(TEVModelFile::Save(model, path.string(), error), E_FAIL);
+    EXPECT_THAT(error, HasSubstr("test fault"));
+    EXPECT_EQ(ReadFile(path), before);
+    // No temporary file is left beside it, and the attributes were not saved.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()),
+              1);
+    EXPECT_EQ(Tag(model.GetBody(1)->GetCell(1))->IsDirty(), 1);
+  }
+  tev_test::SetModelSaveFault(tev_test::ModelSaveFault::kNone);
+
+  // A directory that does not exist: the save fails before anything is written.
+  TEVModel model = SampleModel();
+  EXPECT_EQ(TEVModelFile::Save(model, (dir / "absent" / "model.tev").string(), error), E_FAIL);
+  EXPECT_THAT(error, HasSubstr("cannot create"));
+}
+
+TEST_F(ModelFileTest, SaveRefusesAStreamableAttributeOfAnUnregisteredIdentifier) {
+  TEVModel model = SampleModel();
+  auto* attribute = new UnregisteredAttribute();
+  model.GetBody(2)->GetCell(1)->PutAttribute(attribute);
+  attribute->Release();
+  std::vector<unsigned char> bytes = {1};
+  std::string error;
+  EXPECT_EQ(TEVModelFile::SaveToBytes(model, bytes, error), E_FAIL);
+  EXPECT_THAT(error, HasSubstr("body 2 cell 1"));
+  EXPECT_THAT(bytes, IsEmpty());
+}
+
+TEST_F(ModelFileTest, EveryTruncationIsRefused) {
+  const std::vector<unsigned char> bytes = Bytes(SampleModel());
+  for (std::size_t size = 0; size < bytes.size(); ++size) {
+    SCOPED_TRACE(size);
+    (void)Refused(std::vector<unsigned char>(bytes.begin(), bytes.begin() + static_cast<long>(size)));
+  }
+}
+
+TEST_F(ModelFileTest, EveryBitFlipIsRefused) {
+  const std::vector<unsigned char> bytes = Bytes(SampleModel());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    for (int bit = 0; bit < 8; ++bit) {
+      SCOPED_TRACE(::testing::Message() << "byte " << i << " bit " << bit);
+      std::vector<unsigned char> flipped = bytes;
+      flipped[i] ^= static_cast<unsigned char>(1u << bit);
+      (void)Refused(flipped);
+    }
+  }
+}
+
+TEST_F(ModelFileTest, HeaderAndChecksumFaultsAreNamedWithTheirOffset) {
+  const std::vector<unsigned char> good = Bytes(SampleModel());
+  std::vector<unsigned char> crc = good;
+  crc.back() ^= 0x10;
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> bytes;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"empty", {}, "file too short: 0 bytes"},
+      {"bad magic", FileBuilder().Magic("TEVMODEX").U(1).U(0).U(0).Done(), "bad magic at byte offset 0"},
+      {"version 2", FileBuilder().Magic().U(2).U(0).U(0).Done(), "unsupported format version 2"},
+      {"version 0", FileBuilder().Magic().U(0).U(0).U(0).Done(), "at byte offset 8"},
+      {"checksum", crc, "checksum mismatch"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_THAT(Refused(c.bytes), HasSubstr(c.message));
+  }
+  EXPECT_THAT(Refused(crc), HasSubstr("at byte offset " + std::to_string(crc.size() - 4)));
+}
+
+// Files with a valid checksum whose counts, lengths or references are hostile or wrong.
+TEST_F(ModelFileTest, StructureFaultsAreRefusedWithoutTrustingCounts) {
+  const std::vector<unsigned char> record = TagRecord("x", 1);
+  // A valid prefix: one attribute, one body with one cell that carries it.
+  const auto body = [&](FileBuilder& f) -> FileBuilder& {
+    return f.Magic().U(1).U(1).Attribute("TestTagAttribute", record).U(1).U(1).U(0);
+  };
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> bytes;
+    const char* message;
+  };
+  FileBuilder f[16];
+  const std::vector<Case> cases = {
+      {"attribute count", f[0].Magic().U(1).U(0xffffffffu).Done(), "attribute count 4294967295 exceeds"},
+      {"identifier length", f[1].Magic().U(1).U(1).U(0xfffffff0u).U(0).U(0).Done(), "a text"},
+      {"empty identifier", f[2].Magic().U(1).U(1).Attribute("", {}).U(0).Done(),
+       "empty attribute identifier"},
+      {"record length", f[3].Magic().U(1).U(1).Text("TestTagAttribute").U(0x7fffffffu).U(0).Done(),
+       "an attribute record"},
+      {"body count", f[4].Magic().U(1).U(0).U(0x10000000u).U(0).U(0).Done(), "body count 268435456 exceeds"},
+      {"cell count", f[5].Magic().U(1).U(0).U(1).U(0xffffffffu).U(0).Done(), "cell count"},
+      {"cell attribute count", f[6].Magic().U(1).U(0).U(1).U(1).U(0).U(0xffffffffu).U(0).Done(),
+       "cell attribute count"},
+      {"expected count", f[7].Magic().U(1).U(0).U(1).U(0).U(0xffffffffu).Done(), "expected cell count"},
+      {"dimension", f[8].Magic().U(1).U(0).U(1).U(1).U(4).U(0).U(0).Done(), "cell dimension 4 is not 0 to 3"},
+      {"attribute index 0", body(f[9]).U(1).U(0).U(0).Done(), "attribute index 0 is not 1 to 1"},
+      {"attribute index beyond", body(f[10]).U(1).U(2).U(0).Done(), "attribute index 2 is not 1 to 1"},
+      {"same identifier twice", body(f[11]).U(2).U(1).U(1).U(0).Done(), "two attributes of identifier"},
+      {"expected cell beyond", body(f[12]).U(0).U(1).U(2).Done(), "expected cell 2 is not 0 to 1"},
+      {"trailing bytes", body(f[13]).U(0).U(0).U(99).Done(), "4 unexpected bytes after the last body"},
+      {"body cut short", f[14].Magic().U(1).U(0).U(1).U(1).U(0).Done(), "bad structure"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_THAT(Refused(c.bytes), HasSubstr(c.message));
+  }
+  // The offset named is that of the faulty item.
+  EXPECT_THAT(Refused(f[8].Done()), HasSubstr("at byte offset 24"));
+  EXPECT_THAT(Refused(f[0].Done()), HasSubstr("at byte offset 12"));
+}
+
+// A record that cannot be rebuilt is dropped from its cells and reported; the rest loads.
+TEST_F(ModelFileTest, UnreadableRecordsAreDroppedAndReported) {
+  struct Case {
+    const char* what;
+    std::string identifier;
+    std::vector<unsigned char> record;
+    std::size_t failAt;  // offset within the record
+    const char* reason;
+  };
+  std::vector<unsigned char> extra = TagRecord("x", 1);
+  extra.push_back(0);
+  const std::vector<unsigned char> cut = {1, 0, 0, 0, 'x'};  // the number is missing
+  const std::vector<Case> cases = {
+      {"unknown identifier", "NoSuchAttribute", TagRecord("x", 1), 0, "no attribute class is registered"},
+      {"record cut short", "TestTagAttribute", cut, 5, "the record cannot be read"},
+      {"hostile text length", "TestTagAttribute", {0xff, 0xff, 0xff, 0x7f, 0}, 0, "a text"},
+      {"bytes left unread", "TestTagAttribute", extra, 9, "1 bytes of the record were left unread"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileBuilder file;
+    file.Magic().U(1).U(2).Attribute("TestTagAttribute", TagRecord("good", 5));
+    const std::size_t recordOffset = file.Offset() + 4 + c.identifier.size() + 4;
+    file.Attribute(c.identifier, c.record);
+    // One body: cell 1 carries the good attribute, cells 2 and 3 the bad one.
+    file.U(1).U(3).U(0).U(1).U(1).U(1).U(1).U(2).U(2).U(1).U(2).U(1).U(2);
+    const std::vector<unsigned char> bytes = file.Done();
+
+    TEVModel model;
+    TEVModelLoadReport report;
+    HRESULT hr = S_OK;
+    hr = TEVModelFile::LoadFromBytes(bytes.data(), bytes.size(), model, report);
+    ASSERT_EQ(hr, S_OK) << report.error;
+    ASSERT_EQ(report.dropped.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+      const TEVModelDroppedAttribute& d = report.dropped[static_cast<std::size_t>(i)];
+      EXPECT_EQ(d.body, 1);
+      EXPECT_EQ(d.cell, 2 + i);
+      EXPECT_EQ(d.identifier, c.identifier);
+      EXPECT_EQ(d.offset, recordOffset + c.failAt);
+      EXPECT_THAT(d.reason, HasSubstr(c.reason));
+    }
+    const TEVBody_var& body = model.GetBody(1);
+    ASSERT_NE(Tag(body->GetCell(1)), nullptr);
+    EXPECT_EQ(Tag(body->GetCell(1))->text, "good");
+    EXPECT_EQ(body->GetCell(2)->GetAttributeCount(), 0);
+    EXPECT_EQ(body->GetCell(3)->GetAttributeCount(), 0);
+  }
+}
+
+TEST_F(ModelFileTest, AnUnreferencedUnreadableRecordIsReportedWithoutCell) {
+  const std::vector<unsigned char> bytes =
+      FileBuilder().Magic().U(1).U(1).Attribute("NoSuchAttribute", {1, 2}).U(0).Done();
+  TEVModel model;
+  TEVModelLoadReport report;
+  ASSERT_EQ(TEVModelFile::LoadFromBytes(bytes.data(), bytes.size(), model, report), S_OK) << report.error;
+  ASSERT_EQ(report.dropped.size(), 1u);
+  EXPECT_EQ(report.dropped[0].body, 0);
+  EXPECT_EQ(report.dropped[0].cell, 0);
+  EXPECT_EQ(report.dropped[0].identifier, "NoSuchAttribute");
+  EXPECT_EQ(report.dropped[0].offset, 12u + 4 + 4 + 15 + 4);
+}
+
+TEST_F(ModelFileTest, AttributesWithoutMemoryAreDroppedButTheCellsLoad) {
+  const std::vector<unsigned char> bytes = Bytes(SampleModel());
+  TEVModel model;
+  TEVModelLoadReport report;
+  tev_test::SetNUVVirtualAllocationFails(true);
+  const HRESULT hr = TEVModelFile::LoadFromBytes(bytes.data(), bytes.size(), model, report);
+  tev_test::SetNUVVirtualAllocationFails(false);
+  ASSERT_EQ(hr, S_OK) << report.error;
+  ASSERT_EQ(report.dropped.size(), 3u);  // cells 1 and 3 share one record, cell 2 has the other
+  EXPECT_EQ(report.dropped[0].cell, 1);
+  EXPECT_EQ(report.dropped[1].cell, 2);
+  EXPECT_EQ(report.dropped[2].cell, 3);
+  for (const TEVModelDroppedAttribute& d : report.dropped) {
+    EXPECT_EQ(d.identifier, "TestTagAttribute");
+    EXPECT_THAT(d.reason, HasSubstr("creator gave no attribute"));
+  }
+  EXPECT_EQ(model.GetBody(1)->GetCellCount(), 3);
+  EXPECT_EQ(model.GetBody(1)->GetCell(1)->GetAttributeCount(), 0);
+}
+
+TEST_F(ModelFileTest, ObjectsWithoutMemoryRefuseTheFile) {
+  const std::vector<unsigned char> bytes = Bytes(SampleModel());
+  tev_test::SetBaseUnknownAllocationFails(true);
+  EXPECT_THAT(Refused(bytes), HasSubstr("no memory for body 1"));
+}
