@@ -1,8 +1,10 @@
 #include "TEVGNNameRoot.h"
 
+#include <algorithm>
 #include <memory>
+#include <memory_resource>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 #include "TEVGNFail.h"
 #include "TEVGNNameComposed.h"
@@ -13,13 +15,14 @@
 namespace {
 
 // The size that A followed by B has once its duplicates are removed: what IsEqual and Match compare.
-// Short contents (the usual case) are scanned; longer ones go through a hash set.
+// Very short contents are scanned; longer ones are counted on sorted views of the strings, kept on the
+// stack for the usual sizes.
 std::size_t DistinctCount(std::span<const TEVUnicodeString> iA, std::span<const TEVUnicodeString> iB) {
   const std::size_t n = iA.size() + iB.size();
   auto at = [&](std::size_t i) -> std::string_view {
     return i < iA.size() ? iA[i].View() : iB[i - iA.size()].View();
   };
-  constexpr std::size_t kScanLimit = 16;
+  constexpr std::size_t kScanLimit = 4;
   if (n <= kScanLimit) {
     std::size_t distinct = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -29,10 +32,13 @@ std::size_t DistinctCount(std::span<const TEVUnicodeString> iA, std::span<const 
     }
     return distinct;
   }
-  std::unordered_set<std::string_view> seen;
-  seen.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) seen.insert(at(i));
-  return seen.size();
+  std::byte arena[64 * sizeof(std::string_view)];
+  std::pmr::monotonic_buffer_resource pool(arena, sizeof arena);
+  std::pmr::vector<std::string_view> views(&pool);
+  views.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) views.push_back(at(i));
+  std::sort(views.begin(), views.end());
+  return static_cast<std::size_t>(std::unique(views.begin(), views.end()) - views.begin());
 }
 
 // Reads the other name's content: in place for the library's own kinds, through its GetContent for

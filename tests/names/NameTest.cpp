@@ -150,6 +150,40 @@ TEST_F(NamesTest, EqualityMatchingAndKeys) {
   EXPECT_THAT(traces.All(), IsEmpty());
 }
 
+TEST_F(NamesTest, LongContentsCompareAsSets) {
+  for (const int size : {3, 20, 40}) {  // across the short scan and the stack space for sorted views
+    SCOPED_TRACE(size);
+    std::vector<std::string> forward, reversed, changed, doubled;
+    for (int i = 0; i < size; ++i) forward.push_back("s" + std::to_string(i));
+    reversed.assign(forward.rbegin(), forward.rend());
+    changed = forward;
+    changed.back() = "other";
+    doubled = forward;
+    doubled.back() = forward.front();  // a duplicate, as a stream record may hold
+    NamePtr a(new TEVGNNameComposed(Content(forward)));
+    struct Case {
+      const char* label;
+      std::vector<std::string> other;
+      bool equal, match;
+    };
+    for (const Case& c :
+         {Case{"reversed", reversed, true, true}, Case{"one string changed", changed, false, true},
+          Case{"a duplicate: the size test decides", doubled, true, true}}) {
+      SCOPED_TRACE(c.label);
+      NamePtr b(new TEVGNNameComposed(Content(c.other)));
+      ForeignName foreign(Content(c.other), true);
+      for (const TEVGNName* other :
+           {static_cast<const TEVGNName*>(b.Get()), static_cast<const TEVGNName*>(&foreign)}) {
+        bool equal = !c.equal, match = !c.match;
+        ASSERT_EQ(a->IsEqual(other, equal), S_OK);
+        ASSERT_EQ(a->Match(other, match), S_OK);
+        EXPECT_EQ(equal, c.equal);
+        EXPECT_EQ(match, c.match);
+      }
+    }
+  }
+}
+
 TEST_F(NamesTest, NullOrUnreadableOtherNameFailsWithCode200) {
   NamePtr name = MakeName({"a", "b"});
   ForeignName unreadable(Content({"a"}), false);
