@@ -102,6 +102,15 @@ TEST_F(OperationNameTest, GoldenNames) {
   EXPECT_THAT(traces.All(), IsEmpty());
 }
 
+TEST_F(OperationNameTest, NamesOfOtherImplementationsGiveTheSameNames) {
+  ForeignName foreign(Content({"p", "q"}), true);
+  inputs.Append(&foreign);
+  NamePtr name;
+  ASSERT_EQ(TEVGNNameFactory::CreateGNName(*op.id, inputs, TEVUnicodeString(""), name.Out()), S_OK);
+  EXPECT_THAT(Texts(*name),
+              ElementsAre("584b3e4ccc1f089dba4777b1244c0cde", "cc4751daed9a981640bfac2e607bb414"));
+}
+
 TEST_F(OperationNameTest, EveryStringIsLowercaseHexOf32) {
   SetInputs({{"a", "b", "c"}, {"d"}, {"e", "f"}});
   NamePtr name;
@@ -170,6 +179,15 @@ TEST_F(OperationNameTest, Failures) {
   traces.Clear();
   EXPECT_EQ(TEVGNNameFactory::FlattenSortAndStringify(TEVListPtrTEVGNName(), combinations), E_FAIL);
   EXPECT_THAT(traces.All(), ElementsAre(Trace{100, kFlatten}));
+
+  // A name of another implementation whose content cannot be read.
+  inputs.RemoveAll();
+  ForeignName unreadable(Content({"x"}), false);
+  inputs.Append(&unreadable);
+  traces.Clear();
+  EXPECT_EQ(TEVGNNameFactory::CreateGNName(*op.id, inputs, TEVUnicodeString(""), name), E_FAIL);
+  EXPECT_EQ(name, nullptr);
+  EXPECT_THAT(traces.All(), ElementsAre(Trace{300, kFlatten}, Trace{200, kCreate}));
 
   // A digest that fails or has the wrong length.
   inputs.RemoveAll();
