@@ -74,7 +74,8 @@ TEST_F(ObjectModelerTest, HandlesHoldOneReferenceEach) {
     EXPECT_EQ(cell->GetRefCount(), 3u);
     first = TEVCell_var();
     EXPECT_EQ(cell->GetRefCount(), 2u);
-    moved = moved;  // self-assignment keeps the reference
+    const TEVCell_var& alias = moved;
+    moved = alias;  // self-assignment keeps the reference
     EXPECT_EQ(cell->GetRefCount(), 2u);
   }
   EXPECT_EQ(cell->GetRefCount(), 1u);
