@@ -1,0 +1,132 @@
+#include "FuzzModelAttribute.h"
+
+#include "TEVMathStream.h"
+#include "TEVNUVAttrId.h"
+
+namespace {
+
+// An attribute that only the seed writer registers.
+class OrphanAttribute : public TEVNUVStreamAttribute {
+ public:
+  static TEVNUVAttrId& Id() {
+    static TEVNUVAttrId id;
+    return id;
+  }
+  static TEVNUVAttribute* CreateEmpty() { return new OrphanAttribute(); }
+  const TEVNUVAttrId* GetAttributeId() const override { return &Id(); }
+  const TEVNUVAttributeDef* GetAttributeDefinition() const override { return Id().GetDefinition(); }
+  void Stream(TEVMathStream& ioStream) override { ioStream.WriteULong(0xabcdu, ""); }
+  void UnStream(TEVMathStream& ioStream) override {
+    std::uint32_t value = 0;
+    ioStream.ReadULong(value, "");
+  }
+};
+
+FuzzModelAttribute* Make(bool iHasText, const std::string& iText, std::vector<std::uint32_t> iValues) {
+  auto* attribute = new FuzzModelAttribute();
+  if (!attribute) return nullptr;
+  attribute->hasText = iHasText;
+  attribute->text = iText;
+  attribute->values = std::move(iValues);
+  return attribute;
+}
+
+// Attaches the attribute to the cells and lets go of the creator's reference.
+void Put(TEVNUVAttribute* iAttribute, const std::vector<TEVCell*>& iCells) {
+  if (!iAttribute) return;
+  for (TEVCell* cell : iCells)
+    if (cell) cell->PutAttribute(iAttribute);
+  iAttribute->Release();
+}
+
+}  // namespace
+
+TEVNUVAttrId& FuzzModelAttribute::Id() {
+  static TEVNUVAttrId id;
+  return id;
+}
+
+void FuzzModelAttribute::Register() {
+  static const bool done = [] {
+    TEVNUVStreamAttribute::TEVNUVAttrIdSecureInit();
+    TEVNUVAttributeDef* definition = nullptr;
+    Id().SecureInit("FuzzModelAttribute", "FuzzModelAttribute", &TEVNUVStreamAttribute::_UAID, 1,
+                    &CreateEmpty, 0, definition);
+    return definition != nullptr;
+  }();
+  (void)done;
+}
+
+void FuzzModelAttribute::Stream(TEVMathStream& ioStream) {
+  ioStream.WriteBoolean(hasText, "");
+  if (hasText) ioStream.WriteString(text.c_str(), "");
+  ioStream.WriteULong(static_cast<std::uint32_t>(values.size()), "");
+  for (std::uint32_t value : values) ioStream.WriteULong(value, "");
+}
+
+void FuzzModelAttribute::UnStream(TEVMathStream& ioStream) {
+  ioStream.ReadBoolean(hasText, "");
+  if (hasText) {
+    char* read = nullptr;
+    ioStream.ReadString(read, "");
+    text = read;
+    ::operator delete(read);
+  }
+  std::uint32_t count = 0;
+  ioStream.ReadULong(count, "");
+  // No reserve: the count is not trusted; each value read is bounded by the record's bytes.
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint32_t value = 0;
+    ioStream.ReadULong(value, "");
+    values.push_back(value);
+  }
+}
+
+std::vector<TEVModel> FuzzSeedModels(bool iWithOrphan) {
+  FuzzModelAttribute::Register();
+  std::vector<TEVModel> models;
+
+  models.emplace_back();  // no body at all
+
+  TEVModel bare;
+  bare.AddBody(TEVBody::Create());
+  models.push_back(bare);
+
+  // Cells of every dimension, shared and single attributes, an expected list with a null entry.
+  TEVModel shared;
+  TEVBody_var body = TEVBody::Create();
+  std::vector<TEVCell*> cells;
+  for (int dimension : {0, 1, 1, 2, 3}) cells.push_back(body->CreateCell(dimension));
+  Put(Make(true, "shared", {1, 2, 3}), {cells[0], cells[2], cells[4]});
+  Put(Make(false, "", {}), {cells[1]});
+  Put(Make(true, "", {0xffffffffu}), {cells[3]});
+  TEVListPtrTEVCell expected;
+  for (TEVCell* cell : {cells[4], static_cast<TEVCell*>(nullptr), cells[0], cells[1]}) expected.Append(cell);
+  body->SetExpectedCells(expected);
+  shared.AddBody(body);
+  TEVBody_var second = TEVBody::Create();
+  TEVCell* lone = second->CreateCell(2);
+  Put(Make(true, "second body", {7}), {lone});
+  shared.AddBody(second);
+  models.push_back(shared);
+
+  if (iWithOrphan) {
+    static const bool registered = [] {
+      TEVNUVAttributeDef* definition = nullptr;
+      OrphanAttribute::Id().SecureInit("FuzzOrphanAttribute", "FuzzOrphanAttribute",
+                                       &TEVNUVStreamAttribute::_UAID, 1, &OrphanAttribute::CreateEmpty, 0,
+                                       definition);
+      return definition != nullptr;
+    }();
+    (void)registered;
+    TEVModel orphan;
+    TEVBody_var withOrphan = TEVBody::Create();
+    TEVCell* a = withOrphan->CreateCell(1);
+    TEVCell* b = withOrphan->CreateCell(1);
+    Put(OrphanAttribute::CreateEmpty(), {a, b});
+    Put(Make(true, "kept", {}), {b});
+    orphan.AddBody(withOrphan);
+    models.push_back(orphan);
+  }
+  return models;
+}

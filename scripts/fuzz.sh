@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer), writes
+# the seed corpus with the model saver and runs the model-loading fuzzer on it for a bounded time.
+# Usage: scripts/fuzz.sh [build-dir]   (FUZZ_SECONDS, default 60; extra CMake options in TEV_CMAKE_ARGS)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build-fuzz}"
+seconds="${FUZZ_SECONDS:-60}"
+
+"$root/scripts/setup.sh"
+# shellcheck disable=SC2086
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEV_WERROR=ON \
+  -DTEV_BUILD_FUZZ=ON -DTEV_BUILD_TESTS=OFF -DTEV_BUILD_BENCH=OFF -DTEV_SANITIZE=address,undefined ${TEV_CMAKE_ARGS:-}
+cmake --build "$build" --target TEVModelLoadFuzzer TEVWriteModelSeeds
+
+seeds="$build/fuzz/seeds"
+corpus="$build/fuzz/corpus"  # grows from run to run; the seeds are written afresh each time
+rm -rf "$seeds"
+mkdir -p "$seeds" "$corpus"
+"$build/fuzz/TEVWriteModelSeeds" "$seeds"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:detect_leaks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+"$build/fuzz/TEVModelLoadFuzzer" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+  -print_final_stats=1 -artifact_prefix="$build/fuzz/" "$corpus" "$seeds"
