@@ -3,6 +3,9 @@
 // of class T is null when the object is not a T: a TEVCell_var made from a geometry that is not a cell
 // is null. operator! tells a null handle; GetPointer gives the object (null for a null handle) without
 // adding a reference; operator-> on a null handle raises the modeler's error.
+//
+// Build a handle from a list entry by direct initialisation, `TEVCell_var cell(list[i]);`: the entry of
+// a non-const list is a reference object, which converts to the pointer but not in a copy-initialisation.
 #pragma once
 
 #include <stdexcept>
@@ -64,6 +67,13 @@ class TEVVar {
     TEVVar handle;
     handle._object = iObject;
     return handle;
+  }
+
+  // Hands the handle's reference to the caller and leaves the handle null.
+  T* Detach() {
+    T* object = _object;
+    _object = nullptr;
+    return object;
   }
 
   bool operator!() const { return _object == nullptr; }

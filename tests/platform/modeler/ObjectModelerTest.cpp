@@ -295,3 +295,46 @@ TEST_F(ObjectModelerTest, ImplementationIsCountedAndMayBeCleared) {
   EXPECT_EQ(extension->IsNull(), 1);
   EXPECT_EQ(extension->IsEqual(extension.GetPointer()), 0);
 }
+
+namespace {
+
+// Makes one counted object of each kind, holding the creator's single reference.
+template <class T>
+struct Counted;
+template <>
+struct Counted<TEVBody> {
+  static TEVBody* Make() { return TEVBody::Create().Detach(); }
+  static long Live() { return tev_test::LiveBaseUnknownObjects(); }
+};
+template <>
+struct Counted<TEVGeometry> {
+  static TEVGeometry* Make() { return TEVGeometry::Create().Detach(); }
+  static long Live() { return tev_test::LiveBaseUnknownObjects(); }
+};
+template <>
+struct Counted<TestTagAttribute> {
+  static TestTagAttribute* Make() { return TestTagAttribute::Make("x", 1); }
+  static long Live() { return tev_test::LiveNUVVirtualObjects(); }
+};
+
+template <class T>
+class CountedContractTest : public ModelerTest {};
+using CountedClasses = ::testing::Types<TEVBody, TEVGeometry, TestTagAttribute>;
+TYPED_TEST_SUITE(CountedContractTest, CountedClasses);
+
+}  // namespace
+
+TYPED_TEST(CountedContractTest, CountStartsAtOneAndTheLastReleaseDestroys) {
+  const long before = Counted<TypeParam>::Live();
+  TypeParam* object = Counted<TypeParam>::Make();
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(Counted<TypeParam>::Live(), before + 1);
+  EXPECT_EQ(object->GetRefCount(), 1u);
+  EXPECT_EQ(object->AddRef(), 2u);
+  EXPECT_EQ(object->AddRef(), 3u);
+  EXPECT_EQ(object->Release(), 2u);
+  EXPECT_EQ(object->Release(), 1u);
+  EXPECT_EQ(Counted<TypeParam>::Live(), before + 1);
+  EXPECT_EQ(object->Release(), 0u);
+  EXPECT_EQ(Counted<TypeParam>::Live(), before);
+}
