@@ -11,7 +11,7 @@ seconds="${FUZZ_SECONDS:-60}"
 # shellcheck disable=SC2086
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEV_WERROR=ON \
   -DTEV_BUILD_FUZZ=ON -DTEV_BUILD_TESTS=OFF -DTEV_BUILD_BENCH=OFF -DTEV_SANITIZE=address,undefined ${TEV_CMAKE_ARGS:-}
-cmake --build "$build" --target TEVModelLoadFuzzer TEVWriteModelSeeds
+cmake --build "$build" --target TEVModelLoadFuzzer TEVWriteModelSeeds TEVNameRecordFuzzer
 
 seeds="$build/fuzz/seeds"
 corpus="$build/fuzz/corpus"  # grows from run to run; the seeds are written afresh each time
@@ -23,3 +23,12 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:detect_lea
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 "$build/fuzz/TEVModelLoadFuzzer" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
   -print_final_stats=1 -artifact_prefix="$build/fuzz/" "$corpus" "$seeds"
+
+# Name records: a simple and a composed record as seeds.
+names="$build/fuzz/name-seeds"
+names_corpus="$build/fuzz/name-corpus"
+mkdir -p "$names" "$names_corpus"
+printf '\001\003\000\000\000abc' >"$names/simple"
+printf '\000\002\000\000\000\001\000\000\000a\001\000\000\000b' >"$names/composed"
+"$build/fuzz/TEVNameRecordFuzzer" -max_total_time="${NAME_FUZZ_SECONDS:-20}" -max_len=1024 -timeout=10 \
+  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/fuzz/" "$names_corpus" "$names"
