@@ -168,6 +168,12 @@ HRESULT TEVGNNameFactory::CreateGNName(TEVGNOperationId& iOperationId, const TEV
   TEVListValTEVUnicodeString digests;
   if (m > 1) digests.Reserve(m);
   for (int i = 1; i <= m || (m == 0 && i == 1); ++i) {
+    // Combinations come in runs of equal strings (n simple inputs give n equal ones): an equal message
+    // has the digest already computed.
+    if (i > 1 && combinations[i] == combinations[i - 1]) {
+      digests.Append(TEVUnicodeString(digests[digests.Size()]));
+      continue;
+    }
     message.Truncate(prefixLength);
     if (m != 0) message.Append(combinations[i].View());
     unsigned char* raw = nullptr;
