@@ -5,10 +5,7 @@
 #include "TEVMathStream.h"
 
 HRESULT TEVGNNameSimple::CreateSimpleName(const TEVUnicodeString& iText, TEVGNName*& oName) {
-  oName = nullptr;
-  if (iText.GetLengthInChar() == 0) return TEVGNFail(100, "TEVGNNameSimple::CreateSimpleName");
-  oName = new TEVGNNameSimple(iText);
-  return S_OK;
+  return CreateSimpleName(TEVUnicodeString(iText), oName);
 }
 
 HRESULT TEVGNNameSimple::CreateSimpleName(TEVUnicodeString&& iText, TEVGNName*& oName) {

@@ -30,16 +30,8 @@ TEVUnicodeString::TEVUnicodeString(const TEVUnicodeString& iOther) {
   Assign(iOther.Data(), iOther._size);
 }
 
-TEVUnicodeString::TEVUnicodeString(TEVUnicodeString&& iOther) noexcept
-    : _size(iOther._size), _capacity(iOther._capacity) {
-  if (iOther.OnHeap()) {
-    _heap = iOther._heap;
-    iOther._capacity = kInline;
-  } else {
-    std::memcpy(_inline, iOther._inline, static_cast<std::size_t>(_size) + 1);
-  }
-  iOther._size = 0;
-  iOther._inline[0] = '\0';
+TEVUnicodeString::TEVUnicodeString(TEVUnicodeString&& iOther) noexcept {
+  TakeOver(iOther);
 }
 
 TEVUnicodeString::~TEVUnicodeString() {
@@ -59,17 +51,23 @@ TEVUnicodeString& TEVUnicodeString::operator=(const TEVUnicodeString& iOther) {
 TEVUnicodeString& TEVUnicodeString::operator=(TEVUnicodeString&& iOther) noexcept {
   if (this == &iOther) return *this;
   ReleaseHeap();
-  _size = iOther._size;
-  _capacity = iOther._capacity;
-  if (iOther.OnHeap()) {
-    _heap = iOther._heap;
-    iOther._capacity = kInline;
-  } else {
-    std::memcpy(_inline, iOther._inline, static_cast<std::size_t>(_size) + 1);
-  }
-  iOther._size = 0;
-  iOther._inline[0] = '\0';
+  TakeOver(iOther);
   return *this;
+}
+
+// Takes the other's text (its heap storage, or a copy of its inline bytes) and leaves it empty. This
+// string holds no heap storage when called.
+void TEVUnicodeString::TakeOver(TEVUnicodeString& ioOther) noexcept {
+  _size = ioOther._size;
+  _capacity = ioOther._capacity;
+  if (ioOther.OnHeap()) {
+    _heap = ioOther._heap;
+    ioOther._capacity = kInline;
+  } else {
+    std::memcpy(_inline, ioOther._inline, static_cast<std::size_t>(_size) + 1);
+  }
+  ioOther._size = 0;
+  ioOther._inline[0] = '\0';
 }
 
 TEVUnicodeString& TEVUnicodeString::operator=(const char* iNarrow) {

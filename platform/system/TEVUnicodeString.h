@@ -53,6 +53,7 @@ class TEVSYS_API TEVUnicodeString {
   void Assign(const char* iBytes, std::size_t iLength);
   void Append(const char* iBytes, std::size_t iLength);
   void ReleaseHeap() noexcept;
+  void TakeOver(TEVUnicodeString& ioOther) noexcept;
 
   std::uint32_t _size = 0;
   std::uint32_t _capacity = kInline;  // bytes that fit, without the NUL
