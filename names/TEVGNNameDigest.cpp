@@ -51,8 +51,12 @@ class MessageBuffer {
       _data = _heap.data();
     }
   }
+  MessageBuffer(const MessageBuffer&) = delete;
+  MessageBuffer& operator=(const MessageBuffer&) = delete;
+
   // The capacity is computed from the longest message; going past it would be a fault of the caller.
   void Append(std::string_view iBytes) {
+    if (iBytes.empty()) return;
     if (iBytes.size() > _capacity - _size) std::abort();
     std::memcpy(_data + _size, iBytes.data(), iBytes.size());
     _size += iBytes.size();
