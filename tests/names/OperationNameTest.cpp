@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "TEVListPtrTEVGNName.h"
 #include "TEVSysTestSwitches.h"
 #include "TraceFixture.h"
+#include "VORSysHash.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -109,6 +111,34 @@ TEST_F(OperationNameTest, NamesOfOtherImplementationsGiveTheSameNames) {
   ASSERT_EQ(TEVGNNameFactory::CreateGNName(*op.id, inputs, TEVUnicodeString(""), name.Out()), S_OK);
   EXPECT_THAT(Texts(*name),
               ElementsAre("584b3e4ccc1f089dba4777b1244c0cde", "cc4751daed9a981640bfac2e607bb414"));
+}
+
+TEST_F(OperationNameTest, LongMessagesAreDigestedWhole) {
+  // 20 inputs of 32 characters make a message of 666 bytes.
+  std::vector<std::vector<std::string>> contents;
+  std::string sorted;
+  for (int i = 19; i >= 0; --i) {
+    char text[33];
+    std::snprintf(text, sizeof text, "%032d", i);
+    contents.push_back({text});
+  }
+  for (int i = 0; i < 20; ++i) sorted += contents[static_cast<std::size_t>(19 - i)][0];
+  SetInputs(contents);
+  NamePtr name;
+  ASSERT_EQ(TEVGNNameFactory::CreateGNName(*op.id, inputs, TEVUnicodeString("t"), name.Out()), S_OK);
+
+  const std::string message = std::string("aaisem2ekvthpcezvk54zxpo74") + "t" + sorted;
+  unsigned char* digest = nullptr;
+  int length = 0;
+  ASSERT_GE(VORSysHash_Digest(0, message.data(), static_cast<int>(message.size()), digest, length), 0);
+  std::string expected;
+  for (int i = 0; i < length; ++i) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", digest[i]);
+    expected += hex;
+  }
+  ::operator delete(digest);
+  EXPECT_THAT(Texts(*name), ElementsAre(expected));
 }
 
 TEST_F(OperationNameTest, EveryStringIsLowercaseHexOf32) {
