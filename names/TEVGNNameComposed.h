@@ -3,7 +3,7 @@
 
 #include "TEVGNNameRoot.h"
 
-class TEVGNNameComposed : public TEVGNNameRoot {
+class TEVGNNameComposed final : public TEVGNNameRoot {
  public:
   // Copies the list as it is: any size, duplicates and empty strings included.
   explicit TEVGNNameComposed(const TEVListValTEVUnicodeString& iStrings) : _strings(iStrings) {}

@@ -109,7 +109,7 @@ HRESULT TEVGNNameFactory::FlattenSortAndStringify(const TEVListPtrTEVGNName& iNa
     const TEVGNName* name = iNames[k];
     if (!name) return TEVGNFail(200, "TEVGNNameFactory::FlattenSortAndStringify");
     std::span<const TEVUnicodeString> content;
-    if (const auto* own = dynamic_cast<const TEVGNNameRoot*>(name)) {
+    if (const TEVGNNameRoot* own = TEVGNNameRoot::OwnKind(*name)) {
       content = own->ContentView();
     } else {
       auto& copy = copies.emplace_back(std::make_unique<TEVListValTEVUnicodeString>());
@@ -126,6 +126,11 @@ HRESULT TEVGNNameFactory::FlattenSortAndStringify(const TEVListPtrTEVGNName& iNa
   }
 
   oCombinations.Reserve(static_cast<int>(std::min<long long>(total, 1 << 20)));
+  if (sources.size() == 1) {
+    // One non-empty content: its divisor is 1, so combination j is its j-th string alone.
+    for (const TEVUnicodeString& s : sources.front().strings) oCombinations.Append(s);
+    return S_OK;
+  }
   std::pmr::vector<std::string_view> combination(&pool);
   combination.reserve(sources.size());
   std::pmr::string joined(&pool);

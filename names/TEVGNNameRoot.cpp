@@ -4,6 +4,7 @@
 #include <memory>
 #include <memory_resource>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "TEVGNFail.h"
@@ -48,7 +49,7 @@ struct OtherContent {
   std::span<const TEVUnicodeString> view;
 
   HRESULT Read(const TEVGNName& iOther) {
-    if (const auto* own = dynamic_cast<const TEVGNNameRoot*>(&iOther)) {
+    if (const TEVGNNameRoot* own = TEVGNNameRoot::OwnKind(iOther)) {
       view = own->ContentView();
       return S_OK;
     }
@@ -62,6 +63,13 @@ struct OtherContent {
 
 HRESULT TEVGNName::BuildFromContent(TEVListValTEVUnicodeString& ioContent, TEVGNName*& oName) {
   return TEVGNNameRoot::BuildFromContent(ioContent, oName);
+}
+
+const TEVGNNameRoot* TEVGNNameRoot::OwnKind(const TEVGNName& iName) {
+  const std::type_info& type = typeid(iName);
+  if (type == typeid(TEVGNNameSimple)) return static_cast<const TEVGNNameSimple*>(&iName);
+  if (type == typeid(TEVGNNameComposed)) return static_cast<const TEVGNNameComposed*>(&iName);
+  return nullptr;
 }
 
 ULONG TEVGNNameRoot::AddRef() {

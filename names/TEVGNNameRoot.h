@@ -22,6 +22,10 @@ class TEVGNNameRoot : public TEVGNName {
   // The name's strings in content order, read in place (what GetContent would append).
   virtual std::span<const TEVUnicodeString> ContentView() const = 0;
 
+  // The name as one of the library's own kinds, or null for another implementation of TEVGNName.
+  // Cheaper than a dynamic_cast: the two concrete kinds are final and compared by type.
+  static const TEVGNNameRoot* OwnKind(const TEVGNName& iName);
+
  protected:
   TEVGNNameRoot() = default;
   ~TEVGNNameRoot() override = default;

@@ -5,7 +5,7 @@
 
 #include "TEVGNNameRoot.h"
 
-class TEVGNNameSimple : public TEVGNNameRoot {
+class TEVGNNameSimple final : public TEVGNNameRoot {
  public:
   // Copies the text; checks nothing (CreateSimpleName does).
   explicit TEVGNNameSimple(const TEVUnicodeString& iText) : _text(iText) {}

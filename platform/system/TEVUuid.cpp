@@ -45,19 +45,22 @@ bool TEVUuid::Parse(std::string_view iText, TEVUuid& oUuid, std::string* oError)
 
 void TEVUuid::UUID_to_chaine(char (&oBuffer)[32], int /*iOption*/) const {
   static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz234567";
-  std::memset(oBuffer, 0, sizeof oBuffer);
-  // Five bytes make eight characters: three groups give 24, the last byte (padded with zero bits)
-  // gives two more, 26 in all.
-  std::size_t out = 0;
-  for (std::size_t group = 0; group < 15; group += 5) {
-    std::uint64_t bits = 0;
-    for (std::size_t i = 0; i < 5; ++i) bits = (bits << 8) | _bytes[group + i];
-    for (int shift = 35; shift >= 0; shift -= 5) oBuffer[out++] = kAlphabet[(bits >> shift) & 0x1Fu];
+  // The 128 bits as two big-endian halves; character k takes bits 5k to 5k + 4, the last one the final
+  // three bits followed by two zero bits: 26 characters in all.
+  std::uint64_t high = 0, low = 0;
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < 8; ++i) {
+    high = (high << 8) | _bytes[i];
+    low = (low << 8) | _bytes[i + 8];
   }
-  const unsigned int last = _bytes[15];
-  oBuffer[out++] = kAlphabet[last >> 3];
-  oBuffer[out++] = kAlphabet[(last << 2) & 0x1Fu];
-  oBuffer[out] = '\0';
+  // Unrolled, every shift is a constant.
+#pragma GCC unroll 12
+  for (int k = 0; k < 12; ++k) oBuffer[k] = kAlphabet[(high >> (59 - 5 * k)) & 0x1Fu];
+  oBuffer[12] = kAlphabet[((high & 0xFu) << 1) | (low >> 63)];
+#pragma GCC unroll 12
+  for (int k = 13; k < 25; ++k) oBuffer[k] = kAlphabet[(low >> (58 - 5 * (k - 13))) & 0x1Fu];
+  oBuffer[25] = kAlphabet[(low << 2) & 0x1Fu];
+  std::memset(oBuffer + 26, 0, sizeof oBuffer - 26);
 }
 
 std::string TEVUuid::ToCanonical() const {
