@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "TEVGNNameFactory.h"
 #include "TEVGNOperationId.h"
 #include "TEVGNRefPtr.h"
 #include "TEVListPtrTEVGNName.h"
 #include "VORSysHash.h"
+#include "names/TEVGNNameFactory.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ struct Inputs {
   explicit Inputs(int iCount) {
     TEVUuid uuid;
     TEVUuid::Parse("6ba7b810-9dad-11d1-80b4-00c04fd430c8", uuid);
-    op = new TEVGNOperationId(uuid);
+    op.Reset(new TEVGNOperationId(uuid));
     const TEVListValTEVUnicodeString strings = HexStrings(iCount, 7);
     for (int i = 1; i <= strings.Size(); ++i) {
       TEVListValTEVUnicodeString one;
@@ -29,15 +29,13 @@ struct Inputs {
       names.push_back(std::move(name));
     }
   }
-  ~Inputs() { op->Release(); }
-
   // The messages CreateGNName digests: the prefix, then each combination (or the prefix alone).
   std::vector<TEVUnicodeString> Messages() const {
     TEVUnicodeString prefix;
     op->GetContent(prefix);
     prefix += text;
     TEVListValTEVUnicodeString combinations;
-    if (list.Size() > 0) TEVGNNameFactory::FlattenSortAndStringify(list, combinations);
+    if (list.Size() > 0 && FAILED(TEVGNNameFactory::FlattenSortAndStringify(list, combinations))) return {};
     std::vector<TEVUnicodeString> messages;
     if (combinations.Size() == 0) messages.push_back(prefix);
     for (int i = 1; i <= combinations.Size(); ++i) {
@@ -48,7 +46,7 @@ struct Inputs {
     return messages;
   }
 
-  TEVGNOperationId* op;
+  TEVGNRefPtr<TEVGNOperationId> op;
   std::vector<NamePtr> names;
   TEVListPtrTEVGNName list;
   TEVUnicodeString text{"Pad.1"};
@@ -57,10 +55,12 @@ struct Inputs {
 void BM_CreateGNName(benchmark::State& state) {
   Inputs inputs(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    TEVGNName* name = nullptr;
-    TEVGNNameFactory::CreateGNName(*inputs.op, inputs.list, inputs.text, name);
-    benchmark::DoNotOptimize(name);
-    name->Release();
+    NamePtr name;
+    if (FAILED(TEVGNNameFactory::CreateGNName(*inputs.op, inputs.list, inputs.text, name.Out()))) {
+      state.SkipWithError("CreateGNName failed");
+      break;
+    }
+    benchmark::DoNotOptimize(name.Get());
   }
 }
 
@@ -83,7 +83,8 @@ void BM_FlattenSortAndStringify(benchmark::State& state) {
   Inputs inputs(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     TEVListValTEVUnicodeString combinations;
-    TEVGNNameFactory::FlattenSortAndStringify(inputs.list, combinations);
+    const HRESULT hr = TEVGNNameFactory::FlattenSortAndStringify(inputs.list, combinations);
+    benchmark::DoNotOptimize(hr);
     benchmark::DoNotOptimize(combinations);
   }
 }

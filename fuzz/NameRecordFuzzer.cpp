@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "TEVGNNameRoot.h"
 #include "TEVGNRefPtr.h"
 #include "TEVMathStream.h"
 #include "TEVSysBftier.h"
+#include "names/TEVGNNameRoot.h"
 
 namespace {
 

@@ -4,12 +4,7 @@
 #include "TEVSysBftier.h"
 #include "TEVSysTypes.h"
 
-inline HRESULT TEVGNFail(int iCode, const char* iName) {
+[[nodiscard]] inline HRESULT TEVGNFail(int iCode, const char* iName) {
   TEVSysBftier(iCode, iName, 0);
   return E_FAIL;
-}
-
-// A failure point whose function goes on (or returns something other than a result code).
-inline void TEVGNTrace(int iCode, const char* iName) {
-  TEVSysBftier(iCode, iName, 0);
 }

@@ -1,6 +1,9 @@
 #include "TEVGNNameComposed.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "TEVGNFail.h"
 #include "TEVGNNameSimple.h"
@@ -37,18 +40,16 @@ HRESULT TEVGNNameComposed::GetContent(TEVListValTEVUnicodeString& ioContent) con
 
 HRESULT TEVGNNameComposed::GetContentNames(TEVListPtrTEVGNName& oNames) const {
   oNames.RemoveAll(TEVCollec::ReleaseAllocatedMemory);
+  // Built aside first: a failure part-way releases what was built and leaves the list empty.
+  std::vector<TEVGNRefPtr<TEVGNName>> built;
+  built.reserve(static_cast<std::size_t>(_strings.Size()));
   for (int i = 1; i <= _strings.Size(); ++i) {
     TEVGNRefPtr<TEVGNName> name;
-    if (FAILED(TEVGNNameSimple::CreateSimpleName(_strings[i], name.Out()))) {
-      for (int k = 1; k <= oNames.Size(); ++k) {
-        if (TEVGNName* built = oNames[k]) built->Release();
-      }
-      oNames.RemoveAll(TEVCollec::ReleaseAllocatedMemory);
+    if (FAILED(TEVGNNameSimple::CreateSimpleName(_strings[i], name.Out())))
       return TEVGNFail(100, "TEVGNNameComposed::GetContentNames");
-    }
-    oNames.Append(name.Get());
-    name.Detach();  // the list's entry now holds the caller's reference
+    built.push_back(std::move(name));
   }
+  for (TEVGNRefPtr<TEVGNName>& name : built) oNames.Append(name.Detach());  // the caller's references
   return S_OK;
 }
 

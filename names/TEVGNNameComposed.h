@@ -17,7 +17,7 @@ class TEVGNNameComposed final : public TEVGNNameRoot {
   std::span<const TEVUnicodeString> ContentView() const override { return _strings.View(); }
 
   // Reads the rest of a composed record, after its kind flag. Never fails by itself.
-  static HRESULT Unstream(TEVMathStream& ioStream, TEVGNName*& oName);
+  [[nodiscard]] static HRESULT Unstream(TEVMathStream& ioStream, TEVGNName*& oName);
 
  protected:
   ~TEVGNNameComposed() override = default;

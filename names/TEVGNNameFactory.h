@@ -10,23 +10,23 @@ class TEVGNOperationId;
 class TEVGNNameFactory {
  public:
   // A composed name from two or more strings; the caller's list loses its duplicates.
-  static HRESULT CreateComposedName2(TEVListValTEVUnicodeString& ioStrings, TEVGNName*& oName);
+  [[nodiscard]] static HRESULT CreateComposedName2(TEVListValTEVUnicodeString& ioStrings, TEVGNName*& oName);
 
   // The composition of two or more names: one composed name holding every string of every name once.
-  static HRESULT ComposeGNNames(const TEVListPtrTEVGNName& iNames, TEVGNName*& oName);
-  static HRESULT CreateComposedName(const TEVListPtrTEVGNName& iNames, TEVGNName*& oName);
+  [[nodiscard]] static HRESULT ComposeGNNames(const TEVListPtrTEVGNName& iNames, TEVGNName*& oName);
+  [[nodiscard]] static HRESULT CreateComposedName(const TEVListPtrTEVGNName& iNames, TEVGNName*& oName);
 
   // The name an operation gives: 32-character lowercase hexadecimal digests of the identifier's text,
   // the given text and one combination of the input names' strings each. No input names give the
   // simple name of the digest of the identifier's text and the given text.
-  static HRESULT CreateGNName(TEVGNOperationId& iOperationId, const TEVListPtrTEVGNName& iNames,
-                              const TEVUnicodeString& iText, TEVGNName*& oName);
+  [[nodiscard]] static HRESULT CreateGNName(TEVGNOperationId& iOperationId, const TEVListPtrTEVGNName& iNames,
+                                            const TEVUnicodeString& iText, TEVGNName*& oName);
 
   // One string per combination of the input names' contents: the sorted, duplicate-free entries of
   // the combination, concatenated. There are as many combinations as strings in all contents.
-  static HRESULT FlattenSortAndStringify(const TEVListPtrTEVGNName& iNames,
-                                         TEVListValTEVUnicodeString& oCombinations);
+  [[nodiscard]] static HRESULT FlattenSortAndStringify(const TEVListPtrTEVGNName& iNames,
+                                                       TEVListValTEVUnicodeString& oCombinations);
 
   // Ascending byte order; 0 when either string is missing.
-  static int CompareStrings(const TEVUnicodeString* iFirst, const TEVUnicodeString* iSecond);
+  [[nodiscard]] static int CompareStrings(const TEVUnicodeString* iFirst, const TEVUnicodeString* iSecond);
 };

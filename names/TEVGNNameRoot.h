@@ -15,9 +15,9 @@ class TEVGNNameRoot : public TEVGNName {
   HRESULT IsEqual(const TEVGNName* iOther, bool& oEqual) const override;
   HRESULT Match(const TEVGNName* iOther, bool& oMatch) const override;
 
-  static HRESULT BuildFromContent(TEVListValTEVUnicodeString& ioContent, TEVGNName*& oName);
+  [[nodiscard]] static HRESULT BuildFromContent(TEVListValTEVUnicodeString& ioContent, TEVGNName*& oName);
   // Reads one name record; the new name's one reference belongs to the caller.
-  static HRESULT Unstream(TEVMathStream& ioStream, TEVGNName*& oName);
+  [[nodiscard]] static HRESULT Unstream(TEVMathStream& ioStream, TEVGNName*& oName);
 
   // The name's strings in content order, read in place (what GetContent would append).
   virtual std::span<const TEVUnicodeString> ContentView() const = 0;

@@ -20,11 +20,11 @@ class TEVGNNameSimple final : public TEVGNNameRoot {
   std::span<const TEVUnicodeString> ContentView() const override { return {&_text, 1}; }
 
   // Refuses an empty text.
-  static HRESULT CreateSimpleName(const TEVUnicodeString& iText, TEVGNName*& oName);
+  [[nodiscard]] static HRESULT CreateSimpleName(const TEVUnicodeString& iText, TEVGNName*& oName);
   // The same, taking over a string that the caller no longer needs.
-  static HRESULT CreateSimpleName(TEVUnicodeString&& iText, TEVGNName*& oName);
+  [[nodiscard]] static HRESULT CreateSimpleName(TEVUnicodeString&& iText, TEVGNName*& oName);
   // Reads the rest of a simple record, after its kind flag.
-  static HRESULT Unstream(TEVMathStream& ioStream, TEVGNName*& oName);
+  [[nodiscard]] static HRESULT Unstream(TEVMathStream& ioStream, TEVGNName*& oName);
 
  protected:
   ~TEVGNNameSimple() override = default;

@@ -6,6 +6,7 @@
 
 #include "TEVGNName.h"
 #include "TEVGNOperationId.h"
+#include "TEVGNRefPtr.h"
 #include "TEVListPtrTEVGNName.h"
 #include "TraceFixture.h"
 
@@ -44,37 +45,35 @@ TEST_F(ModuleTest, NamesThroughTheExportedInterface) {
   first.Append(TEVUnicodeString("a"));
   second.Append(TEVUnicodeString("a"));
   second.Append(TEVUnicodeString("b"));
-  TEVGNName* a = nullptr;
-  TEVGNName* b = nullptr;
-  ASSERT_EQ(TEVGNName::BuildFromContent(first, a), S_OK);
-  ASSERT_EQ(TEVGNName::BuildFromContent(second, b), S_OK);
+  TEVGNRefPtr<TEVGNName> a, b;
+  ASSERT_EQ(TEVGNName::BuildFromContent(first, a.Out()), S_OK);
+  ASSERT_EQ(TEVGNName::BuildFromContent(second, b.Out()), S_OK);
   bool equal = false;
-  EXPECT_EQ(a->IsEqual(b, equal), S_OK);
+  EXPECT_EQ(a->IsEqual(b.Get(), equal), S_OK);
   EXPECT_TRUE(equal);
   std::ostringstream dump;
   a->Dump(dump);
   EXPECT_EQ(dump.str(), "Composed name : b,a\n");
 
   TEVListValTEVUnicodeString empty;
-  TEVGNName* untouched = a;
+  TEVGNName* untouched = a.Get();
   EXPECT_EQ(TEVGNName::BuildFromContent(empty, untouched), E_FAIL);
-  EXPECT_EQ(untouched, a);
+  EXPECT_EQ(untouched, a.Get());
   EXPECT_THAT(traces.All(), ElementsAre(Trace{100, "TEVGNNameRoot::BuildFromContent"}));
 
   TEVListPtrTEVGNName list;
-  list.Append(a);
-  list.Append(b);
+  list.Append(a.Get());
+  list.Append(b.Get());
   EXPECT_EQ(list.Size(), 2);
-  a->Release();
-  b->Release();
 }
 
 TEST_F(ModuleTest, OperationIdentifier) {
   TEVUuid uuid;
   ASSERT_TRUE(TEVUuid::Parse("00112233-4455-6677-8899-aabbccddeeff", uuid));
-  TEVGNOperationId* id = new TEVGNOperationId(uuid);
+  TEVGNRefPtr<TEVGNOperationId> id(new TEVGNOperationId(uuid));
   TEVUnicodeString text;
   EXPECT_EQ(id->GetContent(text), S_OK);
   EXPECT_STREQ(text.CastToCharPtr(), "aaisem2ekvthpcezvk54zxpo74");
-  EXPECT_EQ(id->Release(), 0u);
+  EXPECT_EQ(id->AddRef(), 2u);
+  EXPECT_EQ(id->Release(), 1u);
 }

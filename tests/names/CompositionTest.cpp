@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "NameTestSupport.h"
-#include "TEVGNNameFactory.h"
 #include "TEVListPtrTEVGNName.h"
 #include "TraceFixture.h"
+#include "names/TEVGNNameFactory.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

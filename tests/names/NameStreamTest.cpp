@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "NameTestSupport.h"
-#include "TEVGNNameComposed.h"
-#include "TEVGNNameRoot.h"
 #include "TEVMathStream.h"
 #include "TraceFixture.h"
+#include "names/TEVGNNameComposed.h"
+#include "names/TEVGNNameRoot.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -91,7 +91,7 @@ TEST_F(NameStreamTest, DamagedRecordsRaiseTheStreamError) {
     SCOPED_TRACE(::testing::PrintToString(bytes));
     TEVMathStream stream(bytes);
     TEVGNName* name = nullptr;
-    EXPECT_THROW(TEVGNNameRoot::Unstream(stream, name), TEVMathStreamError);
+    EXPECT_THROW((void)TEVGNNameRoot::Unstream(stream, name), TEVMathStreamError);
     EXPECT_EQ(name, nullptr);
   }
 }

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "NameTestSupport.h"
-#include "TEVGNNameComposed.h"
-#include "TEVGNNameFactory.h"
-#include "TEVGNNameSimple.h"
 #include "TEVListPtrTEVGNName.h"
 #include "TraceFixture.h"
+#include "names/TEVGNNameComposed.h"
+#include "names/TEVGNNameFactory.h"
+#include "names/TEVGNNameSimple.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -43,11 +43,10 @@ TEST_F(NamesTest, BuildFromEmptyContentFailsAndLeavesTheOutputUnwritten) {
 
 TEST_F(NamesTest, OneEmptyStringIsRefused) {
   TEVListValTEVUnicodeString content = Content({""});
-  TEVGNName* out = RawComposed({"x"}).Detach();  // a non-null value that the call must clear
-  TEVGNName* previous = out;
+  const NamePtr previous = RawComposed({"x"});
+  TEVGNName* out = previous.Get();  // a non-null value that the call must clear
   EXPECT_TRUE(FAILED(TEVGNName::BuildFromContent(content, out)));
   EXPECT_EQ(out, nullptr);
-  previous->Release();
   EXPECT_THAT(traces.All(), ElementsAre(Trace{100, "TEVGNNameSimple::CreateSimpleName"},
                                         Trace{200, "TEVGNNameRoot::BuildFromContent"}));
 }
@@ -222,10 +221,10 @@ TEST_F(NamesTest, GetContentNames) {
   ASSERT_EQ(names.Size(), 3);
   const char* expected[] = {"p", "q", "r"};
   for (int i = 1; i <= 3; ++i) {
-    EXPECT_TRUE(names[i]->IsSimple());
-    EXPECT_THAT(Texts(*names[i]), ElementsAre(expected[i - 1]));
-    EXPECT_EQ(RefCount(names[i]), 1u);
-    names[i]->Release();
+    const NamePtr part(names[i]);  // the caller's reference
+    EXPECT_TRUE(part->IsSimple());
+    EXPECT_THAT(Texts(*part), ElementsAre(expected[i - 1]));
+    EXPECT_EQ(RefCount(part.Get()), 1u);
   }
   EXPECT_EQ(RefCount(stale.Get()), 1u);  // dropped from the list, not released
 
@@ -241,13 +240,6 @@ TEST_F(NamesTest, GetContentNames) {
   EXPECT_EQ(names.Size(), 0);
   EXPECT_THAT(traces.All(), ElementsAre(Trace{100, "TEVGNNameSimple::CreateSimpleName"},
                                         Trace{100, "TEVGNNameComposed::GetContentNames"}));
-}
-
-TEST_F(NamesTest, ReferenceCounting) {
-  TEVGNName* name = MakeName({"a"}).Detach();
-  EXPECT_EQ(name->AddRef(), 2u);
-  EXPECT_EQ(name->Release(), 1u);
-  EXPECT_EQ(name->Release(), 0u);  // destroyed (the sanitizer build would flag a leak or a double free)
 }
 
 TEST_F(NamesTest, DumpWritesOneLine) {

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "NameTestSupport.h"
-#include "TEVGNNameComposed.h"
-#include "TEVGNNameFactory.h"
 #include "TEVGNOperationId.h"
 #include "TEVListPtrTEVGNName.h"
 #include "TEVSysTestSwitches.h"
 #include "TraceFixture.h"
 #include "VORSysHash.h"
+#include "names/TEVGNNameComposed.h"
+#include "names/TEVGNNameFactory.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -28,10 +28,9 @@ struct OperationId {
   OperationId() {
     TEVUuid uuid;
     EXPECT_TRUE(TEVUuid::Parse(kUuid, uuid));
-    id = new TEVGNOperationId(uuid);
+    id.Reset(new TEVGNOperationId(uuid));
   }
-  ~OperationId() { id->Release(); }
-  TEVGNOperationId* id;
+  TEVGNRefPtr<TEVGNOperationId> id;
 };
 
 class OperationNameTest : public TraceFixture {
@@ -195,11 +194,10 @@ TEST_F(OperationNameTest, Failures) {
   // A null input entry.
   SetInputs({{"x"}});
   inputs.Append(nullptr);
-  TEVGNName* name = MakeName({"left"}).Detach();
-  TEVGNName* previous = name;
+  const NamePtr previous = MakeName({"left"});
+  TEVGNName* name = previous.Get();
   EXPECT_EQ(TEVGNNameFactory::CreateGNName(*op.id, inputs, TEVUnicodeString(""), name), E_FAIL);
   EXPECT_EQ(name, nullptr);
-  previous->Release();
   EXPECT_THAT(traces.All(), ElementsAre(Trace{200, kFlatten}, Trace{200, kCreate}));
 
   // The combinations are empty after a failure, and an empty input list is refused.

@@ -1,0 +1,12 @@
+# Helpers shared by every target of the project: warning flags and shared-library versions.
+function(tev_set_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(TEV_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# The version and ABI version of a shared library of the project.
+function(tev_set_library_version target)
+  set_target_properties(${target} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+endfunction()

@@ -1,0 +1,114 @@
+#include "LiveObjects.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TEV_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TEV_TEST_ASAN 1
+#endif
+
+#if defined(TEV_TEST_ASAN)
+
+#include <sanitizer/allocator_interface.h>
+
+std::size_t LiveObjects::Now() {
+  return __sanitizer_get_current_allocated_bytes();
+}
+
+#else
+
+namespace {
+std::atomic<std::size_t> gLiveBlocks{0};
+
+void* Allocate(std::size_t iSize) {
+  void* p = std::malloc(iSize == 0 ? 1 : iSize);
+  if (!p) throw std::bad_alloc();
+  gLiveBlocks.fetch_add(1, std::memory_order_relaxed);
+  return p;
+}
+
+void* AllocateAligned(std::size_t iSize, std::align_val_t iAlign) {
+  const auto align = static_cast<std::size_t>(iAlign);
+  // aligned_alloc wants a size that is a multiple of the alignment.
+  const std::size_t size = (iSize + align - 1) / align * align;
+  void* p = std::aligned_alloc(align, size == 0 ? align : size);
+  if (!p) throw std::bad_alloc();
+  gLiveBlocks.fetch_add(1, std::memory_order_relaxed);
+  return p;
+}
+
+void Free(void* p) noexcept {
+  if (!p) return;
+  gLiveBlocks.fetch_sub(1, std::memory_order_relaxed);
+  std::free(p);
+}
+}  // namespace
+
+std::size_t LiveObjects::Now() {
+  return gLiveBlocks.load(std::memory_order_relaxed);
+}
+
+void* operator new(std::size_t n) {
+  return Allocate(n);
+}
+void* operator new[](std::size_t n) {
+  return Allocate(n);
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(n);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(n);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new(std::size_t n, std::align_val_t a) {
+  return AllocateAligned(n, a);
+}
+void* operator new[](std::size_t n, std::align_val_t a) {
+  return AllocateAligned(n, a);
+}
+void operator delete(void* p) noexcept {
+  Free(p);
+}
+void operator delete[](void* p) noexcept {
+  Free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  Free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  Free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  Free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  Free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+  Free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+  Free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+  Free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+  Free(p);
+}
+
+#endif

@@ -1,0 +1,19 @@
+// Counts what the process holds on the heap, so that a test can check that a sequence of library calls
+// gives back everything it took, on early returns too. A plain build counts live blocks through a
+// replacement of the global allocation functions; under AddressSanitizer the sanitizer's own figure
+// of allocated bytes is read instead (a replacement would hide its new/delete checks).
+#pragma once
+
+#include <cstddef>
+
+class LiveObjects {
+ public:
+  LiveObjects() : _start(Now()) {}
+  // What is held now beyond what was held when this counter was made (0 when everything was freed).
+  long Delta() const { return static_cast<long>(Now()) - static_cast<long>(_start); }
+
+  static std::size_t Now();
+
+ private:
+  std::size_t _start;
+};
