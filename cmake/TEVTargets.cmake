@@ -7,6 +7,8 @@ function(tev_set_warnings target)
 endfunction()
 
 # The version and ABI version of a shared library of the project.
+# Installed, the project's shared libraries find each other in their own folder.
 function(tev_set_library_version target)
-  set_target_properties(${target} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+  set_target_properties(${target} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
+    INSTALL_RPATH "$ORIGIN")
 endfunction()

@@ -1,17 +1,43 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project builds with, only those that are missing.
+# Installs the Debian packages that a command of the project needs, only those that are missing.
+# Usage: scripts/setup.sh [LANE...]   lanes: build (the library), test (build + unit tests and benchmarks,
+# the default), sanitize and fuzz (clang with its sanitizer runtimes), format (clang-format).
+# As root it uses apt-get directly, otherwise sudo when there is one; without either it lists what is
+# missing and exits with status 1.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev clang-format libgtest-dev libgmock-dev
-          libbenchmark-dev libssl-dev zlib1g-dev pkg-config)
+lanes=("$@")
+[ ${#lanes[@]} -gt 0 ] || lanes=(test)
+
+packages=()
+for lane in "${lanes[@]}"; do
+  case "$lane" in
+    build) packages+=(cmake ninja-build g++ pkg-config libssl-dev zlib1g-dev) ;;
+    test) packages+=(cmake ninja-build g++ pkg-config libssl-dev zlib1g-dev libgtest-dev libgmock-dev
+                     libbenchmark-dev) ;;
+    sanitize | fuzz) packages+=(cmake ninja-build clang libclang-rt-14-dev pkg-config libssl-dev zlib1g-dev
+                                libgtest-dev libgmock-dev) ;;
+    format) packages+=(clang-format) ;;
+    *) echo "setup.sh: unknown lane '$lane' (build, test, sanitize, fuzz, format)" >&2; exit 2 ;;
+  esac
+done
+
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  run=()
+elif command -v sudo >/dev/null 2>&1; then
+  run=(sudo)
+else
+  echo "setup.sh: these Debian packages are missing: ${missing[*]}" >&2
+  echo "setup.sh: install them as root, then run the command again:" >&2
+  echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
+  exit 1
 fi
+echo "Installing: ${missing[*]}"
+"${run[@]}" apt-get update -qq
+"${run[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
