@@ -6,7 +6,8 @@
 // are not a T, appended with AppendObject, as the modeler may report any object among cells. Such a
 // list keeps each entry as the object's TEVBaseUnknown pointer: reading an entry as a T* checks the
 // object's class and gives null for an object that is not a T (so a TEVCell_var built from it is
-// null), and GetObjectAt gives the object whatever its class.
+// null), and GetObjectAt gives the object whatever its class. A typed read (and printing) looks at the
+// object, so it is done only while the object lives; Locate, RemoveValue and copying entries are not.
 //
 // The non-const operator[] gives an entry object (TEVListPtrEntry) that reads and writes the entry as
 // a T*, so no void* is ever reinterpreted as a T*. A handle is built from it as from a pointer
