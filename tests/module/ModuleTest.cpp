@@ -33,10 +33,33 @@ TEST_F(ModuleTest, ExportsTheMarkerAndHidesTheInternals) {
   auto marker = reinterpret_cast<Marker>(dlsym(module.handle, "HALVARD_PLX2_INTERNAL_TEVGNModel"));
   ASSERT_NE(marker, nullptr);
   EXPECT_EQ(marker(), 1);
-  // An internal class's operation stays inside the module.
-  EXPECT_EQ(dlsym(module.handle,
-                  "_ZN16TEVGNNameFactory19CreateComposedName2ER26TEVListValTEVUnicodeStringRP9TEVGNName"),
-            nullptr);
+
+  // The exported interface, a symbol of each exported class and function.
+  for (const char* exported : {
+           "_ZN9TEVGNName16BuildFromContentER26TEVListValTEVUnicodeStringRPS_",
+           "_ZN19TEVListPtrTEVGNName6AppendEP9TEVGNName",
+           "_ZTV16TEVGNNameManager",
+           "_ZN16TEVGNOperationId10GetContentER16TEVUnicodeString",
+           "_ZN12TEVGNSession12CreateNamingERK11TEVBody_varR17TEVNUVJournalListR16TEVGNOperationId",
+           "_ZN12TEVGNSession11CheckNamingERK11TEVBody_var",
+           "_ZN12TEVGNSession17CreateNameManagerERP16TEVGNNameManager",
+           "_ZN12TEVGNSessionaSERKS_",
+           "_ZN12TEVGNSessionaSEOS_",
+           "_ZN14TEVGNVariables17ActiveTEVGNTracesEv",
+           "_ZN14TEVGNVariablesaSERKS_",
+           "_ZN14TEVGNVariablesaSEOS_",
+       }) {
+    EXPECT_NE(dlsym(module.handle, exported), nullptr) << exported;
+  }
+  // Internal classes' operations stay inside the module.
+  for (const char* internal : {
+           "_ZN16TEVGNNameFactory19CreateComposedName2ER26TEVListValTEVUnicodeStringRP9TEVGNName",
+           "_ZN22TEVGNJournalTranslator22ConvertJournalToNamingERK11TEVBody_varR17TEVNUVJournalList",
+           "_ZN22TEVGNJournalTranslator28CreateTEVGNJournalTranslatorER16TEVGNOperationIdRPS_",
+           "_ZN21TEVGNAttributeManager13AddNameToCellERK11TEVCell_varP9TEVGNName",
+       }) {
+    EXPECT_EQ(dlsym(module.handle, internal), nullptr) << internal;
+  }
 }
 
 TEST_F(ModuleTest, NamesThroughTheExportedInterface) {
