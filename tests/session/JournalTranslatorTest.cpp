@@ -76,10 +76,10 @@ TEST_F(JournalTranslatorTest, EmptyJournalNamesEveryExpectedCellFromTheIdentifie
   EXPECT_EQ(AttributeOf(notExpected), nullptr);
   TEVGNName* name = NameOf(a);
   EXPECT_EQ(RefCount(name), 2u) << "the attribute's and the manager's couple's";
-  EXPECT_EQ(AttributeOf(a)->GetRefCount(), 3u) << "one per cell";
 
   translator.reset();
   EXPECT_EQ(RefCount(name), 1u) << "the attribute holds the name alone after the call";
+  EXPECT_EQ(AttributeOf(a)->GetRefCount(), 3u) << "one per cell";
   EXPECT_EQ(RefCount(op.Get()), 1u);
 }
 
