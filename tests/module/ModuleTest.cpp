@@ -1,8 +1,18 @@
+#include <cxxabi.h>
 #include <dlfcn.h>
+#include <elf.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "TEVGNName.h"
 #include "TEVGNNameManager.h"
@@ -25,7 +35,72 @@ struct Module {
   void* handle;
 };
 
+// The symbols (demangled) that the module defines in its dynamic symbol table with default visibility:
+// what a caller can bind to. Read from the file itself, so that nothing the module exports goes unseen.
+std::vector<std::string> ExportedSymbols(const char* iPath) {
+  std::ifstream in(iPath, std::ios::binary);
+  const std::vector<char> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<std::string> symbols;
+  if (file.size() < sizeof(Elf64_Ehdr)) return symbols;
+  Elf64_Ehdr header;
+  std::memcpy(&header, file.data(), sizeof header);
+  auto section = [&](std::size_t iIndex) {
+    Elf64_Shdr s;
+    std::memcpy(&s, file.data() + header.e_shoff + iIndex * header.e_shentsize, sizeof s);
+    return s;
+  };
+  for (std::size_t i = 0; i < header.e_shnum; ++i) {
+    const Elf64_Shdr dynsym = section(i);
+    if (dynsym.sh_type != SHT_DYNSYM) continue;
+    const Elf64_Shdr strtab = section(dynsym.sh_link);
+    for (std::size_t k = 1; k < dynsym.sh_size / sizeof(Elf64_Sym); ++k) {
+      Elf64_Sym sym;
+      std::memcpy(&sym, file.data() + dynsym.sh_offset + k * sizeof(Elf64_Sym), sizeof sym);
+      const unsigned bind = ELF64_ST_BIND(sym.st_info);
+      if (sym.st_shndx == SHN_UNDEF || ELF64_ST_VISIBILITY(sym.st_other) != STV_DEFAULT) continue;
+      if (bind != STB_GLOBAL && bind != STB_WEAK && bind != STB_GNU_UNIQUE) continue;
+      const char* mangled = file.data() + strtab.sh_offset + sym.st_name;
+      int status = 0;
+      std::unique_ptr<char, decltype(&std::free)> demangled(
+          abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
+      symbols.emplace_back(status == 0 ? demangled.get() : mangled);
+    }
+  }
+  return symbols;
+}
+
+// Whether a symbol belongs to the module's external interface: the exported classes (their members,
+// virtual tables and type information) and the two exported functions.
+bool IsExternalInterface(const std::string& iSymbol) {
+  static const char* const kFunctions[] = {"CreateBOATEVINUVDomainBinderTEVGNNameAttributeExt",
+                                           "HALVARD_PLX2_INTERNAL_TEVGNModel"};
+  static const char* const kClasses[] = {"TEVGNName",        "TEVListPtrTEVGNName", "TEVGNNameManager",
+                                         "TEVGNOperationId", "TEVGNSession",        "TEVGNVariables"};
+  for (const char* function : kFunctions)
+    if (iSymbol == function) return true;
+  for (const char* cls : kClasses) {
+    if (iSymbol.rfind(std::string(cls) + "::", 0) == 0) return true;
+    for (const char* table : {"vtable for ", "typeinfo for ", "typeinfo name for "})
+      if (iSymbol == std::string(table) + cls) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+TEST_F(ModuleTest, ExportsOnlyTheExternalInterface) {
+  const std::vector<std::string> symbols = ExportedSymbols(TEVGN_MODULE_PATH);
+  ASSERT_FALSE(symbols.empty()) << "no dynamic symbols read from " << TEVGN_MODULE_PATH;
+  std::set<std::string> names;
+  for (const std::string& symbol : symbols) {
+    names.insert(symbol);
+    EXPECT_TRUE(IsExternalInterface(symbol)) << "the module exports " << symbol;
+  }
+  for (const char* expected :
+       {"CreateBOATEVINUVDomainBinderTEVGNNameAttributeExt", "HALVARD_PLX2_INTERNAL_TEVGNModel",
+        "TEVGNName::BuildFromContent(TEVListValTEVUnicodeString&, TEVGNName*&)"})
+    EXPECT_EQ(names.count(expected), 1u) << expected << " is not exported";
+}
 
 TEST_F(ModuleTest, ExportsTheMarkerAndHidesTheInternals) {
   Module module;  // already loaded by the link: RTLD_NOLOAD finds it without loading a second copy
@@ -38,6 +113,8 @@ TEST_F(ModuleTest, ExportsTheMarkerAndHidesTheInternals) {
   EXPECT_EQ(dlsym(module.handle,
                   "_ZN16TEVGNNameFactory19CreateComposedName2ER26TEVListValTEVUnicodeStringRP9TEVGNName"),
             nullptr);
+  EXPECT_EQ(dlsym(module.handle, "_ZN18TEVGNNameAttribute11CreateEmptyEv"), nullptr);
+  EXPECT_NE(dlsym(module.handle, "CreateBOATEVINUVDomainBinderTEVGNNameAttributeExt"), nullptr);
 }
 
 // The name manager's interface is exported with its constructors, assignments and table of virtual
