@@ -33,17 +33,16 @@
 #include "TEVSysSimpleHashTable.h"
 #include "VORSysHash.h"
 #include "attributes/TEVGNNameAttribute.h"
-#include "attributes/TEVGNNameAttributeExt.h"
 #include "names/TEVGNNameRoot.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// This program links the subsystems, not the module: it runs the module's start-up itself, once.
+// This program links the subsystems, not the module: it builds and registers the attribute identifier
+// itself, as the module's start-up does (both steps do nothing the second time).
 void StartUp() {
   static const bool done = [] {
-    TEVGNNameAttributeExt::FillDictionary();
     TEVGNNameAttribute::BuildAttributeId();
     TEVGNNameAttribute::RegisterAttributeId();
     return true;
