@@ -18,9 +18,6 @@
 
 namespace {
 
-// Handles are made from an entry's object itself (GetObjectAt): the handle tells a cell from any other
-// object, so the entry need not be read as a typed pointer first.
-
 // The journal item types the translator acts on; it knows them only by their numbers.
 constexpr int kNameFromInputs = 21;  // a new name from the inputs' names and the item text
 constexpr int kSameAttribute = 23;   // the single input's attribute, passed on
@@ -31,6 +28,7 @@ constexpr int kComposedInputs = 25;  // the composition of the inputs' names
 
 HRESULT TEVGNJournalTranslator::CreateTEVGNJournalTranslator(TEVGNOperationId& iOperationId,
                                                              TEVGNJournalTranslator*& oTranslator) {
+  oTranslator = nullptr;
   oTranslator = new TEVGNJournalTranslator(iOperationId);
   return S_OK;
 }
@@ -56,8 +54,9 @@ HRESULT TEVGNJournalTranslator::ConvertJournalToNaming(const TEVBody_var& iBody,
   for (TEVNUVJournal* entry = ioJournal.Next(nullptr); entry; entry = ioJournal.Next(entry)) {
     TEVNUVJournalItem* item = entry->GetItem();
     if (!item) continue;
-    if (FAILED(ConvertItemToNaming(item)))
+    if (FAILED(ConvertItemToNaming(item))) {
       return TEVGNFail(100, "TEVGNJournalTranslator::ConvertJournalToNaming");
+    }
   }
 
   if (FAILED(reporter.BatchGet(iBody, expected, nullptr))) {
@@ -102,7 +101,8 @@ HRESULT TEVGNJournalTranslator::ConvertJournalToNaming(const TEVBody_var& iBody,
 
 HRESULT TEVGNJournalTranslator::ConvertItemToNaming(TEVNUVJournalItem* iItem) {
   // The item's objects go into the translator's two lists, which the journal refills for every item:
-  // their storage serves the whole walk.
+  // their storage serves the whole walk. Cell handles are made from the entries' objects themselves
+  // (GetObjectAt): a handle tells a cell from any other object on its own.
   const TEVListPtrTEVGeometry& in = _inputs;
   const TEVListPtrTEVGeometry& out = _outputs;
   iItem->GetFirstObjs(_inputs);
