@@ -35,7 +35,7 @@ void Check(const unsigned char* iBytes, std::size_t iSize) {
   TEVModelLoadReport againReport;
   if (TEVModelFile::LoadFromBytes(saved.data(), saved.size(), again, againReport) < 0)
     Fail("a saved model does not load", againReport.error);
-  if (!againReport.dropped.empty()) Fail("a saved model drops attributes", againReport.dropped[0].reason);
+  if (!againReport.dropped.empty()) Fail("a saved model drops attributes", againReport.dropped[0].Describe());
   std::vector<unsigned char> resaved;
   if (TEVModelFile::SaveToBytes(again, resaved, error) < 0) Fail("a reloaded model does not save", error);
   if (resaved != saved) Fail("save, load, save does not give the same bytes", "");

@@ -1,6 +1,8 @@
 #include "TEVNUVAttrId.h"
 
+#include <functional>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 
 #include "TEVNUVAttribute.h"
@@ -8,7 +10,14 @@
 
 namespace {
 
-using Registry = std::unordered_map<std::string, std::unique_ptr<TEVNUVAttributeDef>>;
+// Names are looked up by their full bytes, without building a string for the lookup.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view iName) const { return std::hash<std::string_view>()(iName); }
+};
+
+using Registry =
+    std::unordered_map<std::string, std::unique_ptr<TEVNUVAttributeDef>, NameHash, std::equal_to<>>;
 
 // Allocated once and never freed: identifiers register during other libraries' static initialisation
 // and unregister during their destruction.
@@ -35,7 +44,7 @@ TEVNUVAttrId::~TEVNUVAttrId() {
 void TEVNUVAttrId::Unregister() {
   if (!_definition) return;
   Registry& registry = TheRegistry();
-  const auto it = registry.find(_definition->GetName());
+  const auto it = registry.find(std::string_view(_definition->GetName()));
   _definition = nullptr;
   if (it != registry.end() && it->second->GetIdentifier() == this) registry.erase(it);
 }
@@ -47,7 +56,7 @@ HRESULT TEVNUVAttrId::Register(const char* iName, const char* iClassName, const 
   HRESULT result = E_FAIL;
   Registry& registry = TheRegistry();
   if (iName && *iName && (!iParent || iParent->_definition)) {
-    const auto it = registry.find(iName);
+    const auto it = registry.find(std::string_view(iName));
     if (_definition) {
       if (it != registry.end() && it->second.get() == _definition) {
         oDefinition = _definition;
@@ -107,7 +116,10 @@ TEVNUVAttribute* TEVNUVAttributeDef::CreateAttribute() const {
 }
 
 const TEVNUVAttributeDef* TEVNUVAttributeDef::Find(const char* iName) {
-  if (!iName) return nullptr;
+  return iName ? Find(std::string_view(iName)) : nullptr;
+}
+
+const TEVNUVAttributeDef* TEVNUVAttributeDef::Find(std::string_view iName) {
   const Registry& registry = TheRegistry();
   const auto it = registry.find(iName);
   return it == registry.end() ? nullptr : it->second.get();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "TEVSysTypes.h"
 
@@ -66,8 +67,10 @@ class TEVSYS_API TEVNUVAttributeDef {
   // A new empty attribute from the creator, or null (no creator, or the creator gave nothing).
   TEVNUVAttribute* CreateAttribute() const;
 
-  // The definition registered under the name, or null.
+  // The definition registered under the name, or null. Names are compared by all their bytes: a name
+  // with a NUL inside is never registered.
   static const TEVNUVAttributeDef* Find(const char* iName);
+  static const TEVNUVAttributeDef* Find(std::string_view iName);
 
   TEVNUVAttributeDef(std::string iName, std::string iClassName, const TEVNUVAttrId* iIdentifier,
                      const TEVNUVAttrId* iParent, int iVersion, TEVNUVCreateAttributeFunction iCreate,
