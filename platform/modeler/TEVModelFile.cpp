@@ -1,11 +1,14 @@
 #include "TEVModelFile.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -410,6 +413,79 @@ std::string DirectoryOf(const std::string& iPath) {
   return slash == 0 ? "/" : iPath.substr(0, slash);
 }
 
+struct FileCloser {
+  int file;
+  explicit FileCloser(int iFile) : file(iFile) {}
+  FileCloser(const FileCloser&) = delete;
+  FileCloser& operator=(const FileCloser&) = delete;
+  ~FileCloser() {
+    if (file >= 0) ::close(file);
+  }
+};
+
+// A name that no other save picks, whatever process or thread it runs in: random bytes from the
+// kernel, else the clock, the process and a counter.
+std::string UniqueSuffix() {
+  std::uint64_t value = 0;
+  if (::getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value)) {
+    static std::atomic<std::uint64_t> counter{0};
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    value = (static_cast<std::uint64_t>(now.tv_sec) << 32) ^ static_cast<std::uint64_t>(now.tv_nsec) ^
+            (static_cast<std::uint64_t>(::getpid()) << 20) ^
+            (counter.fetch_add(1, std::memory_order_relaxed) * 0x9e3779b97f4a7c15ull);
+  }
+  static const char* digits = "0123456789abcdef";
+  std::string text;
+  for (int shift = 60; shift >= 0; shift -= 4) text += digits[(value >> shift) & 0xf];
+  return text;
+}
+
+// The temporary file of one save, beside its target: created exclusively and never through a link,
+// and removed on every path unless it was renamed over the target.
+class TemporaryFile {
+ public:
+  TemporaryFile() = default;
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    Close();
+    if (!_path.empty() && !_renamed) ::unlink(_path.c_str());
+  }
+
+  // False, with errno set, when no file could be made.
+  bool Create(const std::string& iTarget, ::mode_t iMode) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      std::string path = iTarget + ".tmp." + UniqueSuffix();
+      const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, iMode);
+      if (file >= 0) {
+        _file = file;
+        _path = std::move(path);
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
+    return false;
+  }
+  int File() const { return _file; }
+  const std::string& Path() const { return _path; }
+  bool Close() {
+    if (_file < 0) return true;
+    const int result = ::close(_file);
+    _file = -1;
+    return result == 0;
+  }
+  bool RenameTo(const std::string& iTarget) {
+    _renamed = ::rename(_path.c_str(), iTarget.c_str()) == 0;
+    return _renamed;
+  }
+
+ private:
+  int _file = -1;
+  std::string _path;
+  bool _renamed = false;
+};
+
 }  // namespace
 
 HRESULT TEVModelFile::SaveToBytes(const TEVModel& iModel, std::vector<unsigned char>& oBytes,
@@ -422,39 +498,48 @@ HRESULT TEVModelFile::Save(const TEVModel& iModel, const std::string& iPath, std
   std::vector<TEVNUVStreamAttribute*> saved;
   if (FAILED(Write(iModel, bytes, oError, &saved))) return E_FAIL;
 
-  const std::string temporary = iPath + ".tmp." + std::to_string(::getpid());
-  const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (file < 0) {
-    oError = "cannot create " + temporary + ": " + std::strerror(errno);
+  // The folder is opened first, to flush the rename at the end.
+  const FileCloser folder{::open(DirectoryOf(iPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (folder.file < 0) {
+    oError = "cannot open the folder of " + iPath + ": " + std::strerror(errno);
+    return E_FAIL;
+  }
+  // A file that is replaced gives its mode to the new one; the temporary file is private until then.
+  struct stat target {};
+  const bool replacing = ::stat(iPath.c_str(), &target) == 0 && S_ISREG(target.st_mode);
+  TemporaryFile temporary;
+  if (!temporary.Create(iPath, replacing ? 0600 : 0666)) {
+    oError = "cannot create a temporary file beside " + iPath + ": " + std::strerror(errno);
     return E_FAIL;
   }
   const tev_test::ModelSaveFault fault = tev_test::GetModelSaveFault();
   const std::size_t toWrite =
       fault == tev_test::ModelSaveFault::kDuringWrite ? bytes.size() / 2 : bytes.size();
+  const std::string& name = temporary.Path();
   std::string failure;
-  if (!WriteAll(file, bytes.data(), toWrite)) {
-    failure = "cannot write " + temporary + ": " + std::strerror(errno);
+  if (replacing && ::fchmod(temporary.File(), target.st_mode & 07777) != 0) {
+    failure = "cannot set the mode of " + name + ": " + std::strerror(errno);
+  } else if (!WriteAll(temporary.File(), bytes.data(), toWrite)) {
+    failure = "cannot write " + name + ": " + std::strerror(errno);
   } else if (fault == tev_test::ModelSaveFault::kDuringWrite) {
-    failure = "cannot write " + temporary + ": write interrupted (test fault)";
-  } else if (::fsync(file) != 0) {
-    failure = "cannot flush " + temporary + ": " + std::strerror(errno);
+    failure = "cannot write " + name + ": write interrupted (test fault)";
+  } else if (::fsync(temporary.File()) != 0) {
+    failure = "cannot flush " + name + ": " + std::strerror(errno);
   }
-  if (::close(file) != 0 && failure.empty())
-    failure = "cannot close " + temporary + ": " + std::strerror(errno);
+  if (!temporary.Close() && failure.empty()) failure = "cannot close " + name + ": " + std::strerror(errno);
   if (failure.empty() && fault == tev_test::ModelSaveFault::kBeforeRename)
-    failure = "cannot rename " + temporary + " to " + iPath + ": interrupted before the rename (test fault)";
-  if (failure.empty() && ::rename(temporary.c_str(), iPath.c_str()) != 0)
-    failure = "cannot rename " + temporary + " to " + iPath + ": " + std::strerror(errno);
+    failure = "cannot rename " + name + " to " + iPath + ": interrupted before the rename (test fault)";
+  if (failure.empty() && !temporary.RenameTo(iPath))
+    failure = "cannot rename " + name + " to " + iPath + ": " + std::strerror(errno);
   if (!failure.empty()) {
-    ::unlink(temporary.c_str());
     oError = failure;
-    return E_FAIL;
+    return E_FAIL;  // the temporary file is removed on the way out
   }
-  // Make the rename itself durable; the new file is complete whether or not this succeeds.
-  const int directory = ::open(DirectoryOf(iPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory >= 0) {
-    ::fsync(directory);
-    ::close(directory);
+  // Without this the rename itself may be lost in a power cut, leaving the previous file.
+  if (::fsync(folder.file) != 0) {
+    oError = iPath + " holds the new model, but its folder cannot be flushed (" + std::strerror(errno) +
+             "): the rename may not survive a power cut";
+    return E_FAIL;
   }
   for (TEVNUVStreamAttribute* attribute : saved) attribute->SetDirty(0);
   return S_OK;
@@ -507,17 +592,6 @@ HRESULT TEVModelFile::LoadFromBytes(const unsigned char* iBytes, std::size_t iSi
   oReport.dropped = std::move(dropped);
   return S_OK;
 }
-
-namespace {
-
-struct FileCloser {
-  int file;
-  ~FileCloser() {
-    if (file >= 0) ::close(file);
-  }
-};
-
-}  // namespace
 
 HRESULT TEVModelFile::Load(const std::string& iPath, TEVModel& oModel, TEVModelLoadReport& oReport) {
   oModel.RemoveAll();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ModelFileBuilder.h"
@@ -281,7 +283,89 @@ TEST_F(ModelFileTest, FailedSaveLeavesThePreviousFileIntact) {
   // A directory that does not exist: the save fails before anything is written.
   TEVModel model = SampleModel();
   EXPECT_EQ(TEVModelFile::Save(model, (dir / "absent" / "model.tev").string(), error), E_FAIL);
-  EXPECT_THAT(error, HasSubstr("cannot create"));
+  EXPECT_THAT(error, HasSubstr("cannot open the folder of"));
+}
+
+// Two saves of one path at once (threads of one process, like processes that share a pid in two
+// containers) each write a temporary file of their own: both succeed, and a reader sees either
+// model whole at every moment.
+TEST_F(ModelFileTest, ConcurrentSavesOfOnePathNeverTear) {
+  const std::filesystem::path path = dir / "model.tev";
+  TEVModel first = SampleModel();
+  TEVModel second;
+  second.AddBody(TEVBody::Create());
+  std::string error;
+  ASSERT_EQ(TEVModelFile::Save(second, path.string(), error), S_OK) << error;
+  const std::vector<unsigned char> firstBytes = Bytes(first);
+  const std::vector<unsigned char> secondBytes = Bytes(second);
+
+  constexpr int kRounds = 300;
+  std::atomic<int> failedSaves{0};
+  std::atomic<int> badReads{0};
+  const auto saver = [&](TEVModel& iModel) {
+    std::string message;
+    for (int i = 0; i < kRounds; ++i)
+      if (FAILED(TEVModelFile::Save(iModel, path.string(), message))) ++failedSaves;
+  };
+  std::thread a(saver, std::ref(first));
+  std::thread b(saver, std::ref(second));
+  std::thread reader([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      const std::vector<unsigned char> bytes = ReadFile(path);
+      if (bytes != firstBytes && bytes != secondBytes) ++badReads;
+    }
+  });
+  a.join();
+  b.join();
+  reader.join();
+  EXPECT_EQ(failedSaves.load(), 0);
+  EXPECT_EQ(badReads.load(), 0);
+  const std::vector<unsigned char> last = ReadFile(path);
+  EXPECT_TRUE(last == firstBytes || last == secondBytes);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()),
+            1);
+}
+
+// A link planted where a temporary file might be made is left alone: the save neither writes
+// through it nor renames it over the target.
+TEST_F(ModelFileTest, ALinkAtATemporaryNameIsNotFollowed) {
+  const std::filesystem::path path = dir / "model.tev";
+  const std::filesystem::path victim = dir / "victim";
+  std::ofstream(victim) << "not a model";
+  const std::filesystem::path planted = path.string() + ".tmp." + std::to_string(::getpid());
+  std::filesystem::create_symlink(victim, planted);
+
+  TEVModel model = SampleModel();
+  std::string error;
+  ASSERT_EQ(TEVModelFile::Save(model, path.string(), error), S_OK) << error;
+  const std::vector<unsigned char> text = ReadFile(victim);
+  EXPECT_EQ(std::string(text.begin(), text.end()), "not a model");
+  EXPECT_TRUE(std::filesystem::is_symlink(planted));
+  EXPECT_FALSE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(ReadFile(path), Bytes(model));
+}
+
+// The new file takes the mode of the file it replaces; a new target gets the usual mode (0666 less
+// the process's mask).
+TEST_F(ModelFileTest, SaveKeepsTheModeOfTheFileItReplaces) {
+  const std::filesystem::path path = dir / "model.tev";
+  TEVModel model = SampleModel();
+  std::string error;
+  const ::mode_t mask = ::umask(027);
+  const HRESULT created = TEVModelFile::Save(model, path.string(), error);
+  ::umask(mask);
+  ASSERT_EQ(created, S_OK) << error;
+  struct stat status {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+
+  for (const ::mode_t mode : {0600u, 0604u, 0664u}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    ASSERT_EQ(TEVModelFile::Save(model, path.string(), error), S_OK) << error;
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode);
+  }
 }
 
 TEST_F(ModelFileTest, SaveRefusesAStreamableAttributeOfAnUnregisteredIdentifier) {
