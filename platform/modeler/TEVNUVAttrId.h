@@ -4,8 +4,12 @@
 // of a saved identifier name. Destroying an identifier removes its registration.
 //
 // Construction, SecureInit and destruction are entered in the registration log (TEVRegistrationLog.h).
+//
+// Threads: the registry may be read (Find, loads) by several threads while one registers or
+// unregisters an identifier. A definition stays valid until its identifier is destroyed.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -36,7 +40,7 @@ class TEVSYS_API TEVNUVAttrId {
 
   // The registered name (null before registration) and definition (null before registration).
   const char* GetName() const;
-  TEVNUVAttributeDef* GetDefinition() const { return _definition; }
+  TEVNUVAttributeDef* GetDefinition() const { return _definition.load(std::memory_order_acquire); }
   // 1 when iOther is this identifier or one of its registered parents.
   int IsAKindOf(const TEVNUVAttrId* iOther) const;
 
@@ -50,7 +54,7 @@ class TEVSYS_API TEVNUVAttrId {
                    TEVNUVCreateAttributeFunction iCreate, short iFlags, TEVNUVAttributeDef*& oDefinition);
   void Unregister();
 
-  TEVNUVAttributeDef* _definition = nullptr;
+  std::atomic<TEVNUVAttributeDef*> _definition{nullptr};
   bool _logged = true;
 };
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -324,6 +325,38 @@ TEST_F(ModelFileTest, ConcurrentSavesOfOnePathNeverTear) {
   EXPECT_TRUE(last == firstBytes || last == secondBytes);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()),
             1);
+}
+
+// Loads look definitions up while another thread registers and unregisters identifiers: the
+// registry serves both (ThreadSanitizer checks the lane that runs this), and every load rebuilds its
+// attributes.
+TEST_F(ModelFileTest, LoadsRunWhileIdentifiersRegister) {
+  const std::vector<unsigned char> bytes = Bytes(SampleModel());
+  std::atomic<int> badLoads{0};
+  std::thread registrar([] {
+    for (int i = 0; i < 2000; ++i) {
+      auto id = std::make_unique<TEVNUVAttrId>();
+      TEVNUVAttributeDef* definition = nullptr;
+      const std::string name = "TestPassingAttribute" + std::to_string(i);
+      id->SecureInit(name.c_str(), "Passing", &TEVNUVStreamAttribute::_UAID, 1,
+                     &TestTagAttribute::CreateEmpty, 0, definition);
+    }  // each identifier unregisters as it is destroyed
+  });
+  std::vector<std::thread> loaders;
+  for (int t = 0; t < 3; ++t) {
+    loaders.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        TEVModel model;
+        TEVModelLoadReport report;
+        if (FAILED(TEVModelFile::LoadFromBytes(bytes.data(), bytes.size(), model, report)) ||
+            !report.dropped.empty())
+          ++badLoads;
+      }
+    });
+  }
+  for (std::thread& loader : loaders) loader.join();
+  registrar.join();
+  EXPECT_EQ(badLoads.load(), 0);
 }
 
 // A link planted where a temporary file might be made is left alone: the save neither writes
