@@ -52,6 +52,10 @@ HRESULT TEVGNNameAttribute::GetName(TEVGNName*& oName) const {
   return S_OK;
 }
 
+TEVNUVAttrId* TEVGNNameAttribute::ModuleAttributeId() {
+  return gAttributeId;
+}
+
 TEVNUVAttrId* TEVGNNameAttribute::GetAttributeId() const {
   return gAttributeId;
 }

@@ -39,6 +39,10 @@ class TEVGNNameAttribute final : public TEVNUVStreamAttribute {
   // record raises the stream's error, with the attribute left without a name.
   void UnStream(TEVMathStream& ioStream) override;
 
+  // The module's identifier, under which cells keep name attributes (null before start-up). The name
+  // manager looks cells up with it.
+  static TEVNUVAttrId* ModuleAttributeId();
+
   // Start-up step 2: builds the module's identifier; its destruction runs when the module is unloaded.
   static void BuildAttributeId();
   // Start-up step 3: registers the identifier under "TEVGNNameAttribute", derived from the streamable

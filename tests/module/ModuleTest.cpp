@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "TEVGNName.h"
+#include "TEVGNNameManager.h"
 #include "TEVGNOperationId.h"
 #include "TEVGNRefPtr.h"
 #include "TEVListPtrTEVGNName.h"
@@ -114,6 +115,47 @@ TEST_F(ModuleTest, ExportsTheMarkerAndHidesTheInternals) {
             nullptr);
   EXPECT_EQ(dlsym(module.handle, "_ZN18TEVGNNameAttribute11CreateEmptyEv"), nullptr);
   EXPECT_NE(dlsym(module.handle, "CreateBOATEVINUVDomainBinderTEVGNNameAttributeExt"), nullptr);
+}
+
+// The name manager's interface is exported with its constructors, assignments and table of virtual
+// operations, so that a caller can implement it; the library's implementation stays inside.
+TEST_F(ModuleTest, ExportsTheNameManagerInterfaceOnly) {
+  Module module;
+  ASSERT_NE(module.handle, nullptr) << dlerror();
+  for (const char* symbol :
+       {"_ZN16TEVGNNameManagerC2Ev", "_ZN16TEVGNNameManagerC2ERKS_", "_ZN16TEVGNNameManagerC2EOS_",
+        "_ZN16TEVGNNameManageraSERKS_", "_ZN16TEVGNNameManageraSEOS_", "_ZTV16TEVGNNameManager"}) {
+    EXPECT_NE(dlsym(module.handle, symbol), nullptr) << symbol;
+  }
+  for (const char* symbol : {"_ZTV21TEVGNAttributeManager", "_ZN21TEVGNAttributeManagerC1Ev",
+                             "_ZN24TEVGNNameToNameAttribute4HashEPv", "_ZTV17TEVGNCellListCopy"}) {
+    EXPECT_EQ(dlsym(module.handle, symbol), nullptr) << symbol;
+  }
+
+  // A caller's own manager, built, copied and assigned through the exported operations.
+  struct CallerManager final : TEVGNNameManager {
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT AddNameToCell(const TEVCell_var&, TEVGNName*) override { return E_FAIL; }
+    HRESULT GetNameOfCell(const TEVCell_var&, TEVGNName*&) override { return E_FAIL; }
+    HRESULT TransferName(const TEVCell_var&, const TEVCell_var&) override { return E_FAIL; }
+    HRESULT BatchGet(const TEVBody_var&, TEVListPtrTEVCell&, TEVListPtrTEVGNName*) override { return E_FAIL; }
+    HRESULT CopyCellList(const TEVListPtrTEVCell&, TEVListPtrNUVVoidP&) override { return E_FAIL; }
+    HRESULT BuildFromContent(TEVListValTEVUnicodeString& ioContent, TEVGNName*& oName) override {
+      return TEVGNName::BuildFromContent(ioContent, oName);
+    }
+  };
+  CallerManager first;
+  CallerManager second(first);
+  CallerManager third(std::move(second));
+  third = first;
+  third = std::move(first);
+  TEVGNNameManager& manager = third;
+  TEVListValTEVUnicodeString content;
+  content.Append(TEVUnicodeString("a"));
+  TEVGNRefPtr<TEVGNName> name;
+  ASSERT_EQ(manager.BuildFromContent(content, name.Out()), S_OK);
+  EXPECT_TRUE(name->IsSimple());
 }
 
 TEST_F(ModuleTest, NamesThroughTheExportedInterface) {
