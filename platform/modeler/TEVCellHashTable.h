@@ -1,9 +1,11 @@
 // A set of cells, kept by the caller's hash and compare functions (normally the modeler's own,
 // HashKeyFunction and CompareFunction, which go by the cell's identity). It holds plain pointers and
-// takes no reference.
+// takes no reference. The cells sit in one flat, open-addressed array (linear probing over a mix of
+// the caller's key), so an insert allocates only when the array doubles.
 #pragma once
 
-#include <unordered_map>
+#include <cstddef>
+#include <vector>
 
 #include "TEVSysTypes.h"
 
@@ -28,11 +30,21 @@ class TEVSYS_API TEVCellHashTable {
   int Insert(TEVCell* iCell);
   // The stored cell that the compare function finds equal to the given one, or null.
   TEVCell* Locate(TEVCell* iCell) const;
-  int Size() const { return static_cast<int>(_cells.size()); }
-  void RemoveAll() { _cells.clear(); }
+  int Size() const { return static_cast<int>(_count); }
+  void RemoveAll();
 
  private:
+  struct Slot {
+    unsigned int key;
+    TEVCell* cell;  // null: the slot is free
+  };
+  // The first slot to probe for a key: the key's bits spread over the whole index.
+  std::size_t Home(unsigned int iKey) const;
+  void Grow();
+
   PFHash _hash;
   PFCompare _compare;
-  std::unordered_multimap<unsigned int, TEVCell*> _cells;
+  std::vector<Slot> _slots;  // a power of two in size, at most half full; empty until the first insert
+  std::size_t _count = 0;
+  int _shift = 0;  // 64 - log2 of the slot count
 };

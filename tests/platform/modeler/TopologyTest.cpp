@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 #include <vector>
 
@@ -148,6 +149,38 @@ TEST_F(TopologyTest, CellHashTableIsASetOfCells) {
       0, [](void*) { return 7u; }, TEVCellHashTable::CompareFunction);
   for (TEVCell* cell : cells) EXPECT_EQ(clashing.Insert(cell), 1);
   for (TEVCell* cell : cells) EXPECT_EQ(clashing.Locate(cell), cell);
+}
+
+TEST_F(TopologyTest, CellHashTableGrowsAndEmpties) {
+  // Many cells, through several doublings, with a size hint and without; a key function that gives
+  // consecutive small keys as well as the modeler's own.
+  TEVBody_var many = TEVBody::Create();
+  std::vector<TEVCell_var> owned;
+  for (int i = 0; i < 5000; ++i) owned.emplace_back(many->CreateCell(i % 4));
+  struct Case {
+    int hint;
+    TEVCellHashTable::PFHash hash;
+  };
+  const Case cases[] = {
+      {0, TEVCellHashTable::HashKeyFunction},
+      {3, TEVCellHashTable::HashKeyFunction},
+      {0, [](void* c) { return static_cast<unsigned int>(reinterpret_cast<std::uintptr_t>(c) % 97); }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hint);
+    TEVCellHashTable set(c.hint, c.hash, TEVCellHashTable::CompareFunction);
+    for (std::size_t i = 0; i < owned.size(); i += 2) ASSERT_EQ(set.Insert(owned[i].GetPointer()), 1);
+    EXPECT_EQ(set.Size(), 2500);
+    for (std::size_t i = 0; i < owned.size(); ++i) {
+      TEVCell* cell = owned[i].GetPointer();
+      EXPECT_EQ(set.Locate(cell), i % 2 == 0 ? cell : nullptr);
+    }
+    EXPECT_EQ(set.Insert(owned[0].GetPointer()), 0);
+    set.RemoveAll();
+    EXPECT_EQ(set.Size(), 0);
+    EXPECT_EQ(set.Locate(owned[0].GetPointer()), nullptr);
+    EXPECT_EQ(set.Insert(owned[1].GetPointer()), 1);
+    EXPECT_EQ(set.Locate(owned[1].GetPointer()), owned[1].GetPointer());
+  }
 }
 
 TEST_F(TopologyTest, AttachingCountsReferencesAndKeepsOneAttributePerIdentifier) {
