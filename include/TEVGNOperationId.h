@@ -26,4 +26,5 @@ class TEVGN_API TEVGNOperationId {
 
   TEVUuid _uuid;
   int _count;
+  TEVUnicodeString _text;  // the identifier's text, computed once: every name of the operation reads it
 };
