@@ -22,6 +22,8 @@ class TEVGN_API TEVGNOperationId {
   HRESULT GetContent(TEVUnicodeString& oText);
 
  private:
+  friend class TEVGNNameFactory;  // reads the text in place for every name of the operation
+
   virtual ~TEVGNOperationId();
 
   TEVUuid _uuid;

@@ -97,6 +97,30 @@ void RenderHex(const unsigned char* iBytes, char* oText) {
 #endif
 }
 
+// Copies the short pieces of a message (identifier texts, item texts, digest strings) without a call:
+// two overlapping moves of the largest size that fits.
+void CopyBytes(char* oTo, const char* iFrom, std::size_t iCount) {
+  auto overlapping = [&](auto width) {
+    constexpr std::size_t w = decltype(width)::value;
+    char head[w], tail[w];
+    std::memcpy(head, iFrom, w);
+    std::memcpy(tail, iFrom + iCount - w, w);
+    std::memcpy(oTo, head, w);
+    std::memcpy(oTo + iCount - w, tail, w);
+  };
+  if (iCount > 32) {
+    std::memcpy(oTo, iFrom, iCount);
+  } else if (iCount >= 16) {
+    overlapping(std::integral_constant<std::size_t, 16>{});
+  } else if (iCount >= 8) {
+    overlapping(std::integral_constant<std::size_t, 8>{});
+  } else if (iCount >= 4) {
+    overlapping(std::integral_constant<std::size_t, 4>{});
+  } else {
+    for (std::size_t i = 0; i < iCount; ++i) oTo[i] = iFrom[i];
+  }
+}
+
 // The bytes of one message; the usual messages (an identifier, a short text and a few digest strings)
 // fit on the stack.
 class MessageBuffer {
@@ -113,9 +137,8 @@ class MessageBuffer {
 
   // The capacity is computed from the longest message; going past it would be a fault of the caller.
   void Append(std::string_view iBytes) {
-    if (iBytes.empty()) return;
     if (iBytes.size() > _capacity - _size) std::abort();
-    std::memcpy(_data + _size, iBytes.data(), iBytes.size());
+    CopyBytes(_data + _size, iBytes.data(), iBytes.size());
     _size += iBytes.size();
   }
   void Truncate(std::size_t iSize) { _size = iSize; }
@@ -369,16 +392,16 @@ HRESULT TEVGNNameFactory::FlattenSortAndStringify(const TEVListPtrTEVGNName& iNa
 HRESULT TEVGNNameFactory::CreateGNName(TEVGNOperationId& iOperationId, const TEVListPtrTEVGNName& iNames,
                                        const TEVUnicodeString& iText, TEVGNName*& oName) {
   oName = nullptr;
-  TEVUnicodeString identifier;
-  iOperationId.GetContent(identifier);
+  // The identifier's text as GetContent gives it, read in place.
+  const std::string_view identifier = iOperationId._text.View();
 
   CombinationWalk walk;
   if (iNames.Size() >= 1 && FAILED(walk.Read(iNames)))
     return TEVGNFail(200, "TEVGNNameFactory::CreateGNName");
   const long long m = walk.Count();
 
-  MessageBuffer message(identifier.View().size() + iText.View().size() + walk.LongestJoined());
-  message.Append(identifier.View());
+  MessageBuffer message(identifier.size() + iText.View().size() + walk.LongestJoined());
+  message.Append(identifier);
   message.Append(iText.View());
   const std::size_t prefixLength = message.View().size();
 
@@ -406,7 +429,7 @@ HRESULT TEVGNNameFactory::CreateGNName(TEVGNOperationId& iOperationId, const TEV
   if (m <= 1) {
     name.Reset(new TEVGNNameSimple(std::string_view(text, kDigestChars)));
   } else {
-    digests.RemoveDuplicates();
+    if (digests.Size() > 1) digests.RemoveDuplicates();
     name.Reset(new TEVGNNameComposed(std::move(digests)));
   }
   oName = name.Detach();
