@@ -72,7 +72,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
           std::printf("\n");
           header = true;
         }
-        std::printf("%-24s %12.1f %12.1f %7.2f  (%s)", label.c_str(), ns, floor, ns / floor, floorName.c_str());
+        std::printf("%-24s %12.1f %12.1f %7.2f  (%s)", label.c_str(), ns, floor, ns / floor,
+                    floorName.c_str());
         if (ratio.other) {
           const double other = Lookup(std::string(ratio.other) + "/" + label);
           if (other > 0) std::printf(" %12.1f %7.2f", other, ns / other);

@@ -31,8 +31,8 @@ using NamePtr = TEVGNRefPtr<TEVGNName>;
 
 struct Case {
   const char* label;
-  int simpleInputs;    // input names of one 32-character string each
-  int composedInput;   // strings of one composed input name (0: none)
+  int simpleInputs;   // input names of one 32-character string each
+  int composedInput;  // strings of one composed input name (0: none)
 };
 
 // The cases of the performance issue: the item text "Pad.1" and the 26-character identifier text make a
@@ -172,16 +172,24 @@ void VORSysHash(benchmark::State& state, const Case& iCase) {
 }
 
 // N names of one simple input each, all kept alive until the end of the iteration: the time per name,
-// the heap bytes per live name and the page faults per name. The names are released outside the timing.
-void LiveNames(benchmark::State& state) {
+// the heap bytes per live name and the page faults per name. Only the creation is timed: the heap
+// statistics walk the allocator's free lists, and the names are released, outside the timing.
+//
+// Released names go back to the allocator's free lists, so from the second iteration on the names reuse
+// memory that is already mapped. With iFreshHeap the allocator gives its free memory back to the system
+// after each iteration (malloc_trim), so that every name lands on memory touched for the first time, as
+// when a model's names are first created: the difference is the first-touch cost of the pages.
+void LiveNames(benchmark::State& state, bool iFreshHeap) {
   const std::size_t n = static_cast<std::size_t>(state.range(0));
   Inputs inputs(kCases[1]);
   std::vector<TEVGNName*> live(n, nullptr);
   double bytes = 0, faults = 0, iterations = 0;
   for (auto _ : state) {
+    state.PauseTiming();
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
     const std::size_t heapBefore = mallinfo2().uordblks;
+    state.ResumeTiming();
     for (std::size_t i = 0; i < n; ++i) {
       if (FAILED(TEVGNNameFactory::CreateGNName(*inputs.op, inputs.list, inputs.text, live[i]))) {
         state.SkipWithError("CreateGNName failed");
@@ -197,12 +205,12 @@ void LiveNames(benchmark::State& state) {
       if (name) name->Release();
       name = nullptr;
     }
+    if (iFreshHeap) malloc_trim(0);
     state.ResumeTiming();
   }
   const double names = iterations * static_cast<double>(n);
-  state.counters["ns_per_name"] = benchmark::Counter(static_cast<double>(n),
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+  state.counters["ns_per_name"] = benchmark::Counter(
+      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["bytes_per_name"] = names > 0 ? bytes / names : 0;
   state.counters["faults_per_name"] = names > 0 ? faults / names : 0;
 }
@@ -236,12 +244,16 @@ void BM_OperationIdText(benchmark::State& state) {
     benchmark::RegisterBenchmark(("BM_Md5Evp" + label).c_str(), Md5Evp, c);
     benchmark::RegisterBenchmark(("BM_VORSysHash" + label).c_str(), VORSysHash, c);
   }
-  benchmark::RegisterBenchmark("BM_LiveNames", LiveNames)
-      ->Arg(1000)
-      ->Arg(10000)
-      ->Arg(100000)
-      ->Arg(1000000)
-      ->Unit(benchmark::kMillisecond);
+  // Long enough for several iterations of a million names: a single slow iteration is noise here.
+  for (const bool fresh : {false, true}) {
+    benchmark::RegisterBenchmark(fresh ? "BM_LiveNamesFreshHeap" : "BM_LiveNames", LiveNames, fresh)
+        ->Arg(1000)
+        ->Arg(10000)
+        ->Arg(100000)
+        ->Arg(1000000)
+        ->MinTime(2.0)
+        ->Unit(benchmark::kMillisecond);
+  }
   return true;
 }();
 
