@@ -145,5 +145,5 @@ int TEVUnicodeString::GetLengthInChar() const {
 }
 
 unsigned int TEVUnicodeString::ComputeHashKey() const {
-  return tev_detail::Fnv1a32(View());
+  return tev_detail::StringHash32(View());
 }
