@@ -123,7 +123,7 @@ TEST_F(NamesTest, EqualityMatchingAndKeys) {
 }
 
 TEST_F(NamesTest, LongContentsCompareAsSets) {
-  for (const int size : {3, 20, 40}) {  // across the short scan and the stack space for sorted views
+  for (const int size : {3, 8, 20, 40}) {  // the short scan, the table on the stack, the table on the heap
     SCOPED_TRACE(size);
     std::vector<std::string> forward, reversed, changed, doubled;
     for (int i = 0; i < size; ++i) forward.push_back("s" + std::to_string(i));
