@@ -7,6 +7,8 @@
 // fastest of its reference benchmarks with the same case. With repetitions, medians are compared.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -33,6 +35,8 @@ const std::vector<Ratio> kRatios = {
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  explicit RatioReporter(OutputOptions iOptions) : ConsoleReporter(iOptions) {}
+
   void ReportRuns(const std::vector<Run>& iRuns) override {
     for (const Run& run : iRuns) {
       if (run.error_occurred) continue;
@@ -121,7 +125,9 @@ int main(int argc, char** argv) {
 #endif
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  // Colours only on a terminal: the output is often kept in files.
+  RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
+                                               : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
