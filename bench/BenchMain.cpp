@@ -1,11 +1,120 @@
 // The benchmarks' entry point: Google Benchmark's own, plus the build type of the code under measure in
-// the printed context. (Debian's build of Google Benchmark itself is made without NDEBUG, so it warns that
-// "Library was built as DEBUG" about itself whatever the build type of this project.)
+// the printed context, and a table of ratios at the end. (Debian's build of Google Benchmark itself is made
+// without NDEBUG, so it warns that "Library was built as DEBUG" about itself whatever the build type of
+// this project.)
+//
+// A ratio divides a benchmark by the work it really does, measured in the same run: BM_X/<case> by the
+// fastest of its reference benchmarks with the same case. With repetitions, medians are compared.
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #ifndef TEVGN_BENCH_BUILD_TYPE
 #define TEVGN_BENCH_BUILD_TYPE "unknown"
 #endif
+
+namespace {
+
+struct Ratio {
+  const char* measured;
+  std::vector<const char*> floors;  // the fastest of these divides
+  const char* other;                // a second reference, shown beside (may be null)
+};
+
+const std::vector<Ratio> kRatios = {
+    {"BM_CreateGNName", {"BM_Md5Nettle", "BM_Md5OpenSslLow"}, "BM_Md5Evp"},
+    {"BM_ComputeHashKey", {"BM_StdHash"}, nullptr},
+    {"BM_IsEqual_Equal", {"BM_UnorderedSetEqual"}, nullptr},
+};
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  explicit RatioReporter(OutputOptions iOptions) : ConsoleReporter(iOptions) {}
+
+  void ReportRuns(const std::vector<Run>& iRuns) override {
+    for (const Run& run : iRuns) {
+      if (run.error_occurred) continue;
+      std::string name = run.run_name.function_name;
+      if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+      const double ns = run.GetAdjustedCPUTime() * Scale(run.time_unit);
+      if (run.run_type == Run::RT_Aggregate) {
+        if (run.aggregate_name == "median") _median[name] = ns;
+      } else {
+        _single[name] = ns;
+      }
+    }
+    ConsoleReporter::ReportRuns(iRuns);
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    for (const Ratio& ratio : kRatios) {
+      bool header = false;
+      for (const auto& [name, ns] : Times()) {
+        const std::string prefix = std::string(ratio.measured) + "/";
+        if (name.rfind(prefix, 0) != 0) continue;
+        const std::string label = name.substr(prefix.size());
+        double floor = 0;
+        std::string floorName;
+        for (const char* f : ratio.floors) {
+          const double t = Lookup(std::string(f) + "/" + label);
+          if (t > 0 && (floor == 0 || t < floor)) {
+            floor = t;
+            floorName = f;
+          }
+        }
+        if (floor == 0) continue;
+        if (!header) {
+          std::printf("\n%-24s %12s %12s %7s  (floor)", ratio.measured, "ns", "floor ns", "ratio");
+          if (ratio.other) std::printf(" %12s %7s", ratio.other, "ratio");
+          std::printf("\n");
+          header = true;
+        }
+        std::printf("%-24s %12.1f %12.1f %7.2f  (%s)", label.c_str(), ns, floor, ns / floor,
+                    floorName.c_str());
+        if (ratio.other) {
+          const double other = Lookup(std::string(ratio.other) + "/" + label);
+          if (other > 0) std::printf(" %12.1f %7.2f", other, ns / other);
+        }
+        std::printf("\n");
+      }
+    }
+    std::fflush(stdout);
+  }
+
+ private:
+  static double Scale(benchmark::TimeUnit iUnit) {
+    switch (iUnit) {
+      case benchmark::kSecond:
+        return 1e9;
+      case benchmark::kMillisecond:
+        return 1e6;
+      case benchmark::kMicrosecond:
+        return 1e3;
+      case benchmark::kNanosecond:
+        return 1;
+    }
+    return 1;
+  }
+  // Medians when the run had repetitions, single runs otherwise.
+  const std::map<std::string, double>& Times() const { return _median.empty() ? _single : _median; }
+  double Lookup(const std::string& iName) const {
+    const auto& times = Times();
+    const auto it = times.find(iName);
+    return it == times.end() ? 0 : it->second;
+  }
+
+  std::map<std::string, double> _single;
+  std::map<std::string, double> _median;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   benchmark::AddCustomContext("TEVGNModel build type", TEVGN_BENCH_BUILD_TYPE);
@@ -16,7 +125,10 @@ int main(int argc, char** argv) {
 #endif
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  // Colours only on a terminal: the output is often kept in files.
+  RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
+                                               : benchmark::ConsoleReporter::OO_Tabular);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
 }

@@ -2,6 +2,11 @@
 // of a key chain per name put on a cell).
 #include <benchmark/benchmark.h>
 
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
 #include "BenchSupport.h"
 #include "TEVGNName.h"
 #include "TEVGNRefPtr.h"
@@ -77,6 +82,30 @@ void BM_ComputeHashKey(benchmark::State& state) {
   }
 }
 
+// The reference for ComputeHashKey: the standard library's hash of the same strings, combined the same way.
+void BM_StdHash(benchmark::State& state) {
+  const TEVListValTEVUnicodeString strings = HexStrings(static_cast<int>(state.range(0)), 1);
+  for (auto _ : state) {
+    const std::size_t n = static_cast<std::size_t>(strings.Size());
+    std::size_t key = 0;
+    for (const TEVUnicodeString& s : strings.View()) key += std::hash<std::string_view>{}(s.View()) / n;
+    benchmark::DoNotOptimize(key);
+  }
+}
+
+// The reference for IsEqual of two equal names: comparing two sets of the same strings, built in
+// opposite orders (the sets keep their strings' hashes).
+void BM_UnorderedSetEqual(benchmark::State& state) {
+  const TEVListValTEVUnicodeString strings = HexStrings(static_cast<int>(state.range(0)), 1);
+  std::unordered_set<std::string> a, b;
+  for (const TEVUnicodeString& s : strings.View()) a.emplace(s.View());
+  for (int i = strings.Size(); i >= 1; --i) b.emplace(strings[i].View());
+  for (auto _ : state) {
+    bool equal = a == b;
+    benchmark::DoNotOptimize(equal);
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_BuildFromContent)->Arg(1)->Arg(2)->Arg(8)->Arg(64);
@@ -84,3 +113,5 @@ BENCHMARK(BM_IsEqual_Equal)->Arg(1)->Arg(2)->Arg(8)->Arg(64);
 BENCHMARK(BM_IsEqual_Different)->Arg(1)->Arg(2)->Arg(8)->Arg(64);
 BENCHMARK(BM_Match)->Arg(1)->Arg(2)->Arg(8)->Arg(64);
 BENCHMARK(BM_ComputeHashKey)->Arg(1)->Arg(2)->Arg(8)->Arg(64);
+BENCHMARK(BM_StdHash)->Arg(1)->Arg(2)->Arg(8)->Arg(64);
+BENCHMARK(BM_UnorderedSetEqual)->Arg(1)->Arg(2)->Arg(8)->Arg(64);

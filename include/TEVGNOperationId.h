@@ -22,8 +22,11 @@ class TEVGN_API TEVGNOperationId {
   HRESULT GetContent(TEVUnicodeString& oText);
 
  private:
+  friend class TEVGNNameFactory;  // reads the text in place for every name of the operation
+
   virtual ~TEVGNOperationId();
 
   TEVUuid _uuid;
   int _count;
+  TEVUnicodeString _text;  // the identifier's text, computed once: every name of the operation reads it
 };

@@ -1,12 +1,16 @@
 // A name holding a list of strings, in the list's order.
 #pragma once
 
+#include <utility>
+
 #include "TEVGNNameRoot.h"
 
 class TEVGNNameComposed final : public TEVGNNameRoot {
  public:
   // Copies the list as it is: any size, duplicates and empty strings included.
   explicit TEVGNNameComposed(const TEVListValTEVUnicodeString& iStrings) : _strings(iStrings) {}
+  // Takes over the list of a caller that no longer needs it.
+  explicit TEVGNNameComposed(TEVListValTEVUnicodeString&& iStrings) : _strings(std::move(iStrings)) {}
 
   HRESULT Stream(TEVMathStream& ioStream) override;
   bool IsSimple() const override { return false; }

@@ -1,16 +1,22 @@
 #include "TEVGNNameFactory.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <memory_resource>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "TEVGNFail.h"
 #include "TEVGNNameComposed.h"
@@ -67,16 +73,53 @@ struct OperatorDelete {
 };
 using DigestBuffer = std::unique_ptr<unsigned char, OperatorDelete>;
 
-// "%02x" of every byte, in order, through a table: formatting functions cost more than the digest.
-std::string_view RenderHex(const unsigned char* iBytes, int iLength, char (&oText)[kDigestChars + 1]) {
+// "%02x" of every byte, in order: 32 lowercase hexadecimal digits. Formatting functions cost more than
+// the digest; with SSE2 the 16 bytes are rendered at once.
+void RenderHex(const unsigned char* iBytes, char* oText) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(iBytes));
+  const __m128i low4 = _mm_set1_epi8(0x0F);
+  const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), low4);
+  const __m128i low = _mm_and_si128(bytes, low4);
+  // A nibble n becomes '0' + n, plus 'a' - '0' - 10 when n > 9.
+  auto digits = [](__m128i n) {
+    const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(n, _mm_set1_epi8(9)), _mm_set1_epi8('a' - '0' - 10));
+    return _mm_add_epi8(_mm_add_epi8(n, _mm_set1_epi8('0')), letters);
+  };
+  const __m128i h = digits(high), l = digits(low);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(oText), _mm_unpacklo_epi8(h, l));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(oText + 16), _mm_unpackhi_epi8(h, l));
+#else
   static constexpr char kHex[] = "0123456789abcdef";
-  std::size_t out = 0;
-  for (int i = 0; i < iLength && out + 2 <= kDigestChars; ++i) {
-    oText[out++] = kHex[iBytes[i] >> 4];
-    oText[out++] = kHex[iBytes[i] & 0x0F];
+  for (int i = 0; i < kDigestBytes; ++i) {
+    oText[2 * i] = kHex[iBytes[i] >> 4];
+    oText[2 * i + 1] = kHex[iBytes[i] & 0x0F];
   }
-  oText[out] = '\0';
-  return std::string_view(oText, out);
+#endif
+}
+
+// Copies the short pieces of a message (identifier texts, item texts, digest strings) without a call:
+// two overlapping moves of the largest size that fits.
+void CopyBytes(char* oTo, const char* iFrom, std::size_t iCount) {
+  auto overlapping = [&](auto width) {
+    constexpr std::size_t w = decltype(width)::value;
+    char head[w], tail[w];
+    std::memcpy(head, iFrom, w);
+    std::memcpy(tail, iFrom + iCount - w, w);
+    std::memcpy(oTo, head, w);
+    std::memcpy(oTo + iCount - w, tail, w);
+  };
+  if (iCount > 32) {
+    std::memcpy(oTo, iFrom, iCount);
+  } else if (iCount >= 16) {
+    overlapping(std::integral_constant<std::size_t, 16>{});
+  } else if (iCount >= 8) {
+    overlapping(std::integral_constant<std::size_t, 8>{});
+  } else if (iCount >= 4) {
+    overlapping(std::integral_constant<std::size_t, 4>{});
+  } else {
+    for (std::size_t i = 0; i < iCount; ++i) oTo[i] = iFrom[i];
+  }
 }
 
 // The bytes of one message; the usual messages (an identifier, a short text and a few digest strings)
@@ -95,14 +138,12 @@ class MessageBuffer {
 
   // The capacity is computed from the longest message; going past it would be a fault of the caller.
   void Append(std::string_view iBytes) {
-    if (iBytes.empty()) return;
     if (iBytes.size() > _capacity - _size) std::abort();
-    std::memcpy(_data + _size, iBytes.data(), iBytes.size());
+    CopyBytes(_data + _size, iBytes.data(), iBytes.size());
     _size += iBytes.size();
   }
   void Truncate(std::size_t iSize) { _size = iSize; }
-  const char* Data() const { return _data; }
-  std::size_t Size() const { return _size; }
+  std::string_view View() const { return std::string_view(_data, _size); }
 
  private:
   char _local[512];
@@ -112,6 +153,209 @@ class MessageBuffer {
   std::size_t _size = 0;
 };
 
+// A few bytes of a string, read in place.
+struct Piece {
+  const char* data;
+  std::size_t size;
+};
+
+// Unsigned byte order of two strings, eight bytes at a time: the strings of a combination are sorted by
+// it, and digest strings share no structure that a shorter test could use.
+bool LessBytes(const Piece& iA, const Piece& iB) {
+  const std::size_t n = std::min(iA.size, iB.size);
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, iA.data + i, sizeof a);
+    std::memcpy(&b, iB.data + i, sizeof b);
+    if (a == b) continue;
+    if constexpr (std::endian::native == std::endian::little) {
+      a = __builtin_bswap64(a);
+      b = __builtin_bswap64(b);
+    }
+    return a < b;
+  }
+  for (; i < n; ++i) {
+    const unsigned char a = static_cast<unsigned char>(iA.data[i]),
+                        b = static_cast<unsigned char>(iB.data[i]);
+    if (a != b) return a < b;
+  }
+  return iA.size < iB.size;
+}
+
+// A list of trivial values, sized once: room for N inline, on the heap beyond.
+template <class T, std::size_t N>
+class FixedList {
+  static_assert(std::is_trivial_v<T>);
+
+ public:
+  FixedList() = default;
+  FixedList(const FixedList&) = delete;
+  FixedList& operator=(const FixedList&) = delete;
+
+  // Room for iCapacity values; called before the first Push, which never goes past it.
+  void Reserve(std::size_t iCapacity) {
+    if (iCapacity <= N) return;
+    _heap = std::make_unique<T[]>(iCapacity);
+    _data = _heap.get();
+  }
+  void Push(const T& iValue) { _data[_size++] = iValue; }
+  void Clear() { _size = 0; }
+  void Shrink(std::size_t iSize) { _size = iSize; }
+  std::size_t Size() const { return _size; }
+  T* begin() { return _data; }
+  T* end() { return _data + _size; }
+  const T* begin() const { return _data; }
+  const T* end() const { return _data + _size; }
+  T& operator[](std::size_t i) { return _data[i]; }
+
+ private:
+  T _local[N];
+  std::unique_ptr<T[]> _heap;
+  T* _data = _local;
+  std::size_t _size = 0;
+};
+
+// The combinations of the input names' contents, walked in order without building a list.
+//
+// Combination j (1 to S) takes from every non-empty content C_k the entry ((j - 1) / d_k) mod s_k + 1,
+// where d_k divides S by the sizes of the contents up to k and never drops below 1. Every position is
+// in bounds for any sizes, every string reaches some combination, and where the plain mixed-radix
+// formula (d_k = S / s_1 / ... / s_k, position (j - 1) / d_k + 1) stays in bounds, both agree.
+//
+// The walk goes from run to run: a run is the combinations that take the same entries (n names of one
+// string each make one run of n), found from the positions without joining any string, so each run is
+// sorted and joined once. The contents of the library's own names are read in place; removing
+// duplicates and then sorting gives the sorted distinct strings, which are joined.
+class CombinationWalk {
+ public:
+  struct Source {
+    const TEVUnicodeString* strings;
+    std::size_t size;
+    long long divisor;
+    long long rest;        // (j - 1) mod divisor
+    std::size_t position;  // ((j - 1) / divisor) mod size
+  };
+
+  CombinationWalk() = default;
+  CombinationWalk(const CombinationWalk&) = delete;
+  CombinationWalk& operator=(const CombinationWalk&) = delete;
+
+  // Reads the input names' contents. This is the first step of FlattenSortAndStringify, whose trace
+  // names it writes on failure.
+  HRESULT Read(const TEVListPtrTEVGNName& iNames) {
+    const int n = iNames.Size();
+    _sources.Reserve(static_cast<std::size_t>(n));
+    _pieces.Reserve(static_cast<std::size_t>(n));
+    for (int k = 1; k <= n; ++k) {
+      const TEVGNName* name = iNames[k];
+      if (!name) return TEVGNFail(200, "TEVGNNameFactory::FlattenSortAndStringify");
+      std::span<const TEVUnicodeString> content;
+      if (const TEVGNNameRoot* own = TEVGNNameRoot::OwnKind(*name)) {
+        content = own->ContentView();
+      } else {
+        auto& copy = _copies.emplace_back(std::make_unique<TEVListValTEVUnicodeString>());
+        if (FAILED(name->GetContent(*copy)))
+          return TEVGNFail(300, "TEVGNNameFactory::FlattenSortAndStringify");
+        content = copy->View();
+      }
+      _total += static_cast<long long>(content.size());
+      if (content.empty()) continue;
+      std::size_t longest = 0;
+      for (const TEVUnicodeString& s : content) longest = std::max(longest, s.View().size());
+      _longest += longest;
+      _sources.Push(Source{content.data(), content.size(), 0, 0, 0});
+      if (content.size() > 1) _moving = true;
+    }
+    long long d = _total;
+    for (Source& source : _sources) {
+      d = std::max<long long>(1, d / static_cast<long long>(source.size));
+      source.divisor = d;
+    }
+    return S_OK;
+  }
+
+  // S, the number of combinations: the number of strings of all contents.
+  long long Count() const { return _total; }
+  // No combination is longer than this.
+  std::size_t LongestJoined() const { return _longest; }
+  // The non-empty contents; a single one gives its strings alone as the combinations.
+  std::span<const Source> Sources() const { return {_sources.begin(), _sources.end()}; }
+
+  // Moves to the next run, the first one on the first call; false after the last. Only contents of two
+  // strings or more move, and each move of one gives other entries.
+  bool NextRun() {
+    if (_next > _total) return false;
+    const long long moved = _run;  // the combinations of the run before, none on the first call
+    _run = _total - _next + 1;
+    if (_moving) {
+      for (Source& source : _sources) {
+        if (source.size == 1) continue;
+        if (moved > 0) {
+          source.rest += moved;
+          if (source.rest == source.divisor) {
+            source.rest = 0;
+            if (++source.position == source.size) source.position = 0;
+          }
+        }
+        _run = std::min(_run, source.divisor - source.rest);
+      }
+    }
+    _next += _run;
+    return true;
+  }
+  // The number of combinations in the current run.
+  long long RunLength() const { return _run; }
+
+  // Appends the combination of the current run: its sorted, distinct strings, concatenated.
+  void Join(MessageBuffer& ioOut) {
+    _pieces.Clear();
+    for (const Source& source : _sources) {
+      const std::string_view text = source.strings[source.position].View();
+      _pieces.Push(Piece{text.data(), text.size()});
+    }
+    if (_pieces.Size() > 1) {
+      if (_pieces.Size() <= 16) {
+        // Insertion sort: there are as many strings as input names, usually a few.
+        for (std::size_t i = 1; i < _pieces.Size(); ++i) {
+          const Piece piece = _pieces[i];
+          std::size_t j = i;
+          for (; j > 0 && LessBytes(piece, _pieces[j - 1]); --j) _pieces[j] = _pieces[j - 1];
+          _pieces[j] = piece;
+        }
+      } else {
+        std::sort(_pieces.begin(), _pieces.end(), LessBytes);
+      }
+      // Sorted, so b after a is not less than a: they are equal when b is not greater either.
+      Piece* last = std::unique(_pieces.begin(), _pieces.end(),
+                                [](const Piece& a, const Piece& b) { return !LessBytes(a, b); });
+      _pieces.Shrink(static_cast<std::size_t>(last - _pieces.begin()));
+    }
+    for (const Piece& piece : _pieces) ioOut.Append(std::string_view(piece.data, piece.size));
+  }
+
+  // At most this many runs: the product of the contents' sizes, and never more than S.
+  long long RunBound() const {
+    long long bound = 1;
+    for (const Source& source : _sources) {
+      if (bound > _total) break;
+      bound *= static_cast<long long>(source.size);
+    }
+    return std::min(bound, _total);
+  }
+
+ private:
+  // The usual input (a few names) needs no heap.
+  FixedList<Source, 8> _sources;
+  FixedList<Piece, 8> _pieces;
+  std::vector<std::unique_ptr<TEVListValTEVUnicodeString>> _copies;  // contents of other implementations
+  long long _total = 0;
+  std::size_t _longest = 0;
+  bool _moving = false;  // some content holds two strings or more
+  long long _next = 1;   // the first combination of the next run
+  long long _run = 0;    // the length of the current run
+};
+
 }  // namespace
 
 int TEVGNNameFactory::CompareStrings(const TEVUnicodeString* iFirst, const TEVUnicodeString* iSecond) {
@@ -119,139 +363,80 @@ int TEVGNNameFactory::CompareStrings(const TEVUnicodeString* iFirst, const TEVUn
   return *iFirst < *iSecond ? -1 : 1;
 }
 
-// Combination j (1 to S) takes from every non-empty content C_k the entry ((j - 1) / d_k) mod s_k + 1,
-// where d_k divides S by the sizes of the contents up to k and never drops below 1. Every position is
-// in bounds for any sizes, every string reaches some combination, and where the plain mixed-radix
-// formula (d_k = S / s_1 / ... / s_k, position (j - 1) / d_k + 1) stays in bounds, both agree.
-//
-// The contents of the library's own names are read in place, and each combination is assembled from
-// views of the strings: removing duplicates and then sorting gives the sorted distinct strings, which
-// is what is concatenated.
 HRESULT TEVGNNameFactory::FlattenSortAndStringify(const TEVListPtrTEVGNName& iNames,
                                                   TEVListValTEVUnicodeString& oCombinations) {
   oCombinations.RemoveAll(TEVCollec::ReleaseAllocatedMemory);
-  const int n = iNames.Size();
-  if (n == 0) return TEVGNFail(100, "TEVGNNameFactory::FlattenSortAndStringify");
+  if (iNames.Size() == 0) return TEVGNFail(100, "TEVGNNameFactory::FlattenSortAndStringify");
+  CombinationWalk walk;
+  if (FAILED(walk.Read(iNames))) return E_FAIL;
 
-  struct Source {
-    std::span<const TEVUnicodeString> strings;
-    long long divisor;
-  };
-  // The working lists of the usual input (a few names) live on the stack.
-  std::byte arena[2048];
-  std::pmr::monotonic_buffer_resource pool(arena, sizeof arena);
-  std::pmr::vector<Source> sources(&pool);
-  sources.reserve(static_cast<std::size_t>(n));
-  std::vector<std::unique_ptr<TEVListValTEVUnicodeString>> copies;  // contents of other implementations
-  long long total = 0;
-  for (int k = 1; k <= n; ++k) {
-    const TEVGNName* name = iNames[k];
-    if (!name) return TEVGNFail(200, "TEVGNNameFactory::FlattenSortAndStringify");
-    std::span<const TEVUnicodeString> content;
-    if (const TEVGNNameRoot* own = TEVGNNameRoot::OwnKind(*name)) {
-      content = own->ContentView();
-    } else {
-      auto& copy = copies.emplace_back(std::make_unique<TEVListValTEVUnicodeString>());
-      if (FAILED(name->GetContent(*copy))) return TEVGNFail(300, "TEVGNNameFactory::FlattenSortAndStringify");
-      content = copy->View();
-    }
-    total += static_cast<long long>(content.size());
-    if (!content.empty()) sources.push_back(Source{content, 0});
-  }
-  long long d = total;
-  for (Source& source : sources) {
-    d = std::max<long long>(1, d / static_cast<long long>(source.strings.size()));
-    source.divisor = d;
-  }
-
-  oCombinations.Reserve(static_cast<int>(std::min<long long>(total, 1 << 20)));
-  if (sources.size() == 1) {
+  oCombinations.Reserve(static_cast<int>(std::min<long long>(walk.Count(), 1 << 20)));
+  if (walk.Sources().size() == 1) {
     // One non-empty content: its divisor is 1, so combination j is its j-th string alone.
-    for (const TEVUnicodeString& s : sources.front().strings) oCombinations.Append(s);
+    const CombinationWalk::Source& only = walk.Sources().front();
+    for (std::size_t i = 0; i < only.size; ++i) oCombinations.Append(only.strings[i]);
     return S_OK;
   }
-  std::pmr::vector<std::string_view> combination(&pool);
-  combination.reserve(sources.size());
-  std::pmr::string joined(&pool);
-  for (long long j = 1; j <= total; ++j) {
-    combination.clear();
-    for (const Source& source : sources) {
-      const long long size = static_cast<long long>(source.strings.size());
-      combination.push_back(
-          source.strings[static_cast<std::size_t>(((j - 1) / source.divisor) % size)].View());
-    }
-    std::sort(combination.begin(), combination.end());
-    combination.erase(std::unique(combination.begin(), combination.end()), combination.end());
-    joined.clear();
-    for (const std::string_view s : combination) joined.append(s);
-    oCombinations.Append(TEVUnicodeString(std::string_view(joined)));
+  MessageBuffer joined(walk.LongestJoined());
+  while (walk.NextRun()) {
+    joined.Truncate(0);
+    walk.Join(joined);
+    for (long long j = 0; j < walk.RunLength(); ++j) oCombinations.Append(TEVUnicodeString(joined.View()));
   }
   return S_OK;
 }
 
+// The message of a digest is the prefix (the identifier's text and the given text) followed by one
+// combination, built in one buffer. The combinations of a run are equal, so each run is digested once;
+// a composed result drops its equal digests as CreateComposedName2 would. The names are built directly:
+// a digest string is never empty, so neither building step can fail.
 HRESULT TEVGNNameFactory::CreateGNName(TEVGNOperationId& iOperationId, const TEVListPtrTEVGNName& iNames,
                                        const TEVUnicodeString& iText, TEVGNName*& oName) {
   oName = nullptr;
-  TEVUnicodeString identifier;
-  iOperationId.GetContent(identifier);
+  // The identifier's text as GetContent gives it, read in place.
+  const std::string_view identifier = iOperationId._text.View();
 
-  TEVListValTEVUnicodeString combinations;
-  if (iNames.Size() >= 1 && FAILED(FlattenSortAndStringify(iNames, combinations))) {
+  CombinationWalk walk;
+  if (iNames.Size() >= 1 && FAILED(walk.Read(iNames)))
     return TEVGNFail(200, "TEVGNNameFactory::CreateGNName");
-  }
-  const int m = combinations.Size();
+  const long long m = walk.Count();
 
-  // One buffer holds every message: the prefix (identifier text and given text), then combination i.
-  std::size_t longest = 0;
-  for (const TEVUnicodeString& combination : combinations.View()) {
-    longest = std::max(longest, combination.View().size());
-  }
   // The digest counts bytes in an int: a message it cannot take whole is refused as a digest failure
   // before anything is copied, where a wrapped count would digest a part and give a wrong name.
-  const std::size_t longestMessage = identifier.View().size() + iText.View().size() + longest;
+  const std::size_t longestMessage = identifier.size() + iText.View().size() + walk.LongestJoined();
   if (longestMessage > static_cast<std::size_t>(INT_MAX))
     return TEVGNFail(300, "TEVGNNameFactory::CreateGNName");
   MessageBuffer message(longestMessage);
-  message.Append(identifier.View());
+  message.Append(identifier);
   message.Append(iText.View());
-  const std::size_t prefixLength = message.Size();
+  const std::size_t prefixLength = message.View().size();
 
-  // A single digest becomes a simple name; several become a composed name.
-  TEVUnicodeString single;
+  char text[kDigestChars];
   TEVListValTEVUnicodeString digests;
-  if (m > 1) digests.Reserve(m);
-  for (int i = 1; i <= m || (m == 0 && i == 1); ++i) {
-    // Combinations come in runs of equal strings (n simple inputs give n equal ones): an equal message
-    // has the digest already computed.
-    if (i > 1 && combinations[i] == combinations[i - 1]) {
-      digests.Append(TEVUnicodeString(digests[digests.Size()]));
-      continue;
+  if (m > 1) digests.Reserve(static_cast<int>(std::min<long long>(walk.RunBound(), 1 << 20)));
+  // With no combination, the prefix alone is digested once.
+  for (bool first = true; m == 0 ? first : walk.NextRun(); first = false) {
+    if (m != 0) {
+      message.Truncate(prefixLength);
+      walk.Join(message);
     }
-    message.Truncate(prefixLength);
-    if (m != 0) message.Append(combinations[i].View());
     unsigned char* raw = nullptr;
     int length = 0;
     // The byte length of the narrow text: a count of characters would cut non-ASCII messages short.
-    const int rc = VORSysHash_Digest(0, message.Data(), static_cast<int>(message.Size()), raw, length);
+    const std::string_view bytes = message.View();
+    const int rc = VORSysHash_Digest(0, bytes.data(), static_cast<int>(bytes.size()), raw, length);
     const DigestBuffer digest(raw);
     if (rc < 0 || length != kDigestBytes) return TEVGNFail(300, "TEVGNNameFactory::CreateGNName");
-    char text[kDigestChars + 1];
-    const std::string_view hex = RenderHex(digest.get(), length, text);
-    if (hex.size() != kDigestChars) return TEVGNFail(400, "TEVGNNameFactory::CreateGNName");
-    if (m <= 1) {
-      single = TEVUnicodeString(hex);
-    } else {
-      digests.Append(TEVUnicodeString(hex));
-    }
+    RenderHex(digest.get(), text);
+    if (m > 1) digests.Append(TEVUnicodeString(std::string_view(text, kDigestChars)));
   }
 
   TEVGNRefPtr<TEVGNName> name;
   if (m <= 1) {
-    if (FAILED(TEVGNNameSimple::CreateSimpleName(std::move(single), name.Out())) || !name) {
-      return TEVGNFail(500, "TEVGNNameFactory::CreateGNName");
-    }
-  } else if (FAILED(CreateComposedName2(digests, name.Out())) || !name) {
-    return TEVGNFail(600, "TEVGNNameFactory::CreateGNName");
+    name.Reset(new TEVGNNameSimple(std::string_view(text, kDigestChars)));
+  } else {
+    if (digests.Size() > 1) digests.RemoveDuplicates();
+    name.Reset(new TEVGNNameComposed(std::move(digests)));
   }
   oName = name.Detach();
   return S_OK;

@@ -1,8 +1,8 @@
 #include "TEVGNNameRoot.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
-#include <memory_resource>
 #include <string_view>
 #include <typeinfo>
 #include <vector>
@@ -15,17 +15,65 @@
 
 namespace {
 
+// The strings of one or two contents, entered one by one into an open-addressing table keyed on the
+// strings' hash keys; each entry tells whether an equal string was already there. Linear in the number
+// of strings, and on the stack for up to 32 of them.
+class StringSet {
+ public:
+  explicit StringSet(std::size_t iCount) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * iCount) capacity *= 2;
+    if (capacity > kInline) {
+      _heap = std::make_unique<Slot[]>(capacity);  // value-initialised: every slot empty
+      _slots = _heap.get();
+    } else {
+      std::fill_n(_local, capacity, Slot{});
+    }
+    _mask = capacity - 1;
+  }
+  StringSet(const StringSet&) = delete;
+  StringSet& operator=(const StringSet&) = delete;
+
+  // True when no equal string was in the set yet.
+  bool Insert(const TEVUnicodeString& iString) {
+    const std::string_view text = iString.View();
+    const std::uint32_t key = iString.ComputeHashKey();
+    for (std::size_t i = key & _mask;; i = (i + 1) & _mask) {
+      Slot& slot = _slots[i];
+      if (!slot.data) {
+        slot = Slot{text.data(), text.size(), key};
+        return true;
+      }
+      if (slot.key == key && std::string_view(slot.data, slot.size) == text) return false;
+    }
+  }
+
+ private:
+  struct Slot {
+    const char* data;  // null: empty (a string's bytes are never null)
+    std::size_t size;
+    std::uint32_t key;
+  };
+  static constexpr std::size_t kInline = 64;
+
+  Slot _local[kInline];
+  std::unique_ptr<Slot[]> _heap;
+  Slot* _slots = _local;
+  std::size_t _mask = 0;
+};
+
 // The size that A followed by B has once its duplicates are removed: what IsEqual and Match compare.
-// Very short contents are scanned; longer ones are counted on sorted views of the strings, kept on the
-// stack for the usual sizes.
-std::size_t DistinctCount(std::span<const TEVUnicodeString> iA, std::span<const TEVUnicodeString> iB) {
+// Very short contents are scanned; longer ones go through a StringSet. With iStopAbove, the count stops
+// as soon as it passes that value (IsEqual needs no more).
+std::size_t DistinctCount(std::span<const TEVUnicodeString> iA, std::span<const TEVUnicodeString> iB,
+                          std::size_t iStopAbove = SIZE_MAX) {
   const std::size_t n = iA.size() + iB.size();
-  auto at = [&](std::size_t i) -> std::string_view {
-    return i < iA.size() ? iA[i].View() : iB[i - iA.size()].View();
+  auto at = [&](std::size_t i) -> const TEVUnicodeString& {
+    return i < iA.size() ? iA[i] : iB[i - iA.size()];
   };
   constexpr std::size_t kScanLimit = 4;
+  std::size_t distinct = 0;
   if (n <= kScanLimit) {
-    std::size_t distinct = 0;
     for (std::size_t i = 0; i < n; ++i) {
       bool seen = false;
       for (std::size_t j = 0; j < i && !seen; ++j) seen = at(j) == at(i);
@@ -33,13 +81,23 @@ std::size_t DistinctCount(std::span<const TEVUnicodeString> iA, std::span<const 
     }
     return distinct;
   }
-  std::byte arena[64 * sizeof(std::string_view)];
-  std::pmr::monotonic_buffer_resource pool(arena, sizeof arena);
-  std::pmr::vector<std::string_view> views(&pool);
-  views.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) views.push_back(at(i));
-  std::sort(views.begin(), views.end());
-  return static_cast<std::size_t>(std::unique(views.begin(), views.end()) - views.begin());
+  StringSet set(n);
+  for (std::size_t i = 0; i < n && distinct <= iStopAbove; ++i) distinct += set.Insert(at(i)) ? 1 : 0;
+  return distinct;
+}
+
+// Whether A followed by B holds two equal strings: what Match decides, stopping at the first pair.
+bool HoldsEqualStrings(std::span<const TEVUnicodeString> iA, std::span<const TEVUnicodeString> iB) {
+  const std::size_t n = iA.size() + iB.size();
+  if (n <= 4) return DistinctCount(iA, iB) < n;
+  StringSet set(n);
+  for (const TEVUnicodeString& s : iA) {
+    if (!set.Insert(s)) return true;
+  }
+  for (const TEVUnicodeString& s : iB) {
+    if (!set.Insert(s)) return true;
+  }
+  return false;
 }
 
 // Reads the other name's content: in place for the library's own kinds, through its GetContent for
@@ -98,7 +156,7 @@ HRESULT TEVGNNameRoot::IsEqual(const TEVGNName* iOther, bool& oEqual) const {
   if (a.size() == 1) {
     oEqual = a[0] == b.view[0];
   } else {
-    oEqual = DistinctCount(a, b.view) == a.size();
+    oEqual = DistinctCount(a, b.view, a.size()) == a.size();
   }
   return S_OK;
 }
@@ -108,8 +166,9 @@ HRESULT TEVGNNameRoot::Match(const TEVGNName* iOther, bool& oMatch) const {
   const std::span<const TEVUnicodeString> a = ContentView();
   OtherContent b;
   if (!iOther || FAILED(b.Read(*iOther))) return TEVGNFail(200, "TEVGNNameRoot::Match");
-  // The sizes are compared as signed 32-bit values, as the list sizes are.
-  oMatch = static_cast<int>(DistinctCount(a, b.view)) < static_cast<int>(a.size() + b.view.size());
+  // The distinct count is smaller than the sizes' sum exactly when two strings are equal. (Compared as
+  // signed 32-bit values, as the list sizes are, the sum stays positive: a content fits an int.)
+  oMatch = HoldsEqualStrings(a, b.view);
   return S_OK;
 }
 

@@ -1,6 +1,7 @@
 // A name holding one string.
 #pragma once
 
+#include <string_view>
 #include <utility>
 
 #include "TEVGNNameRoot.h"
@@ -10,6 +11,8 @@ class TEVGNNameSimple final : public TEVGNNameRoot {
   // Copies the text; checks nothing (CreateSimpleName does).
   explicit TEVGNNameSimple(const TEVUnicodeString& iText) : _text(iText) {}
   explicit TEVGNNameSimple(TEVUnicodeString&& iText) : _text(std::move(iText)) {}
+  // Builds the text in place from its bytes.
+  explicit TEVGNNameSimple(std::string_view iText) : _text(iText) {}
 
   HRESULT Stream(TEVMathStream& ioStream) override;
   bool IsSimple() const override { return true; }

@@ -1,6 +1,11 @@
 #include "TEVGNOperationId.h"
 
-TEVGNOperationId::TEVGNOperationId(TEVUuid& iUuid) : _uuid(iUuid), _count(1) {}
+TEVGNOperationId::TEVGNOperationId(TEVUuid& iUuid) : _uuid(iUuid), _count(1) {
+  // The buffer's type fixes its size for the writer; the text is 26 characters and a NUL.
+  char text[32] = {};
+  _uuid.UUID_to_chaine(text, 0);
+  _text = text;
+}
 
 TEVGNOperationId::~TEVGNOperationId() = default;
 
@@ -15,9 +20,6 @@ ULONG TEVGNOperationId::Release() {
 }
 
 HRESULT TEVGNOperationId::GetContent(TEVUnicodeString& oText) {
-  // The buffer's type fixes its size for the writer; the text is 26 characters and a NUL.
-  char text[32] = {};
-  _uuid.UUID_to_chaine(text, 0);
-  oText = text;
+  oText = _text;
   return S_OK;
 }

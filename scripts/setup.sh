@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a command of the project needs, only those that are missing.
 # Usage: scripts/setup.sh [LANE...]   lanes: build (the library), test (build + unit tests and benchmarks,
-# the default), sanitize and fuzz (clang with its sanitizer runtimes), format (clang-format).
+# the default; the benchmarks also measure OpenSSL's MD5), sanitize and fuzz (clang with its sanitizer
+# runtimes), format (clang-format).
 # As root it uses apt-get directly, otherwise sudo when there is one; without either it lists what is
 # missing and exits with status 1.
 set -euo pipefail
@@ -12,11 +13,11 @@ lanes=("$@")
 packages=()
 for lane in "${lanes[@]}"; do
   case "$lane" in
-    build) packages+=(cmake ninja-build g++ pkg-config libssl-dev zlib1g-dev) ;;
-    test) packages+=(cmake ninja-build g++ pkg-config libssl-dev zlib1g-dev libgtest-dev libgmock-dev
-                     libbenchmark-dev) ;;
-    sanitize | fuzz) packages+=(cmake ninja-build clang libclang-rt-14-dev pkg-config libssl-dev zlib1g-dev
-                                libgtest-dev libgmock-dev) ;;
+    build) packages+=(cmake ninja-build g++ pkg-config nettle-dev libxxhash-dev zlib1g-dev) ;;
+    test) packages+=(cmake ninja-build g++ pkg-config nettle-dev libxxhash-dev zlib1g-dev libgtest-dev
+                     libgmock-dev libbenchmark-dev libssl-dev) ;;
+    sanitize | fuzz) packages+=(cmake ninja-build clang libclang-rt-14-dev pkg-config nettle-dev libxxhash-dev
+                                zlib1g-dev libgtest-dev libgmock-dev) ;;
     format) packages+=(clang-format) ;;
     *) echo "setup.sh: unknown lane '$lane' (build, test, sanitize, fuzz, format)" >&2; exit 2 ;;
   esac

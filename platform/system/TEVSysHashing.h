@@ -1,18 +1,17 @@
-// The fixed string hash of the system layer (32-bit FNV-1a).
+// The string hash of the system layer: the low 32 bits of XXH3 (64-bit), a fast hash with a fixed
+// specification. Keys live only in memory (hash tables of one process), never in saved data.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 namespace tev_detail {
 
-inline std::uint32_t Fnv1a32(std::string_view iBytes) {
-  std::uint32_t hash = 2166136261u;
-  for (const char c : iBytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 16777619u;
-  }
-  return hash;
+inline std::uint32_t StringHash32(std::string_view iBytes) {
+  return static_cast<std::uint32_t>(XXH3_64bits(iBytes.data(), iBytes.size()));
 }
 
 }  // namespace tev_detail

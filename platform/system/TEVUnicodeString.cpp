@@ -147,5 +147,5 @@ std::uint32_t TEVUnicodeString::GetLengthInChar() const {
 }
 
 unsigned int TEVUnicodeString::ComputeHashKey() const {
-  return tev_detail::Fnv1a32(View());
+  return tev_detail::StringHash32(View());
 }

@@ -1,6 +1,6 @@
 // The system layer's value string. It keeps UTF-8 bytes exactly as given; lengths in characters
-// count code points, order is unsigned byte order and the hash key is fixed for ever (names are
-// saved with models, and the name manager's table keys on it).
+// count code points, order is unsigned byte order and the hash key is the same in every run (the name
+// manager's table keys on it; no key is saved).
 //
 // Texts of up to 39 bytes are held inline: the 32-character digest strings of names and the
 // 26-character operation texts never touch the heap.
@@ -45,7 +45,7 @@ class TEVSYS_API TEVUnicodeString {
   std::uint32_t GetLengthInChar() const;
   // Number of bytes of the narrow text.
   std::uint32_t GetLengthInByte() const { return _size; }
-  // FNV-1a over the bytes: equal strings give equal keys, in every run.
+  // XXH3 over the bytes, low 32 bits: equal strings give equal keys, in every run.
   unsigned int ComputeHashKey() const;
 
   std::string_view View() const { return std::string_view(Data(), _size); }

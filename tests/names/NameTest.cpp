@@ -123,7 +123,7 @@ TEST_F(NamesTest, EqualityMatchingAndKeys) {
 }
 
 TEST_F(NamesTest, LongContentsCompareAsSets) {
-  for (const int size : {3, 20, 40}) {  // across the short scan and the stack space for sorted views
+  for (const int size : {3, 8, 20, 40}) {  // the short scan, the table on the stack, the table on the heap
     SCOPED_TRACE(size);
     std::vector<std::string> forward, reversed, changed, doubled;
     for (int i = 0; i < size; ++i) forward.push_back("s" + std::to_string(i));
@@ -178,15 +178,15 @@ TEST_F(NamesTest, NullOrUnreadableOtherNameFailsWithCode200) {
 
 TEST_F(NamesTest, HashKeys) {
   const unsigned int kb = TEVUnicodeString("b").ComputeHashKey();
-  const unsigned int kd = TEVUnicodeString("d").ComputeHashKey();
+  const unsigned int kc = TEVUnicodeString("c").ComputeHashKey();
   ASSERT_EQ(kb % 2, 1u);  // both odd: dividing before adding loses one against dividing the sum
-  ASSERT_EQ(kd % 2, 1u);
+  ASSERT_EQ(kc % 2, 1u);
   unsigned int key = 0;
-  ASSERT_EQ(MakeName({"b", "d"})->ComputeHashKey(key), S_OK);
-  EXPECT_EQ(key, kb / 2 + kd / 2);
-  EXPECT_NE(key, static_cast<unsigned int>((static_cast<unsigned long long>(kb) + kd) / 2));
+  ASSERT_EQ(MakeName({"b", "c"})->ComputeHashKey(key), S_OK);
+  EXPECT_EQ(key, kb / 2 + kc / 2);
+  EXPECT_NE(key, static_cast<unsigned int>((static_cast<unsigned long long>(kb) + kc) / 2));
   unsigned int reversed = 0;
-  ASSERT_EQ(MakeName({"d", "b"})->ComputeHashKey(reversed), S_OK);
+  ASSERT_EQ(MakeName({"c", "b"})->ComputeHashKey(reversed), S_OK);
   EXPECT_EQ(reversed, key);
 
   unsigned int simple = 0, single = 0;

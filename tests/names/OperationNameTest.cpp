@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -24,6 +25,21 @@ namespace {
 
 // The text of this UUID is "aaisem2ekvthpcezvk54zxpo74".
 constexpr const char* kUuid = "00112233-4455-6677-8899-aabbccddeeff";
+
+// The digest string of a message, through the system layer's digest and "%02x" of each byte.
+std::string Md5Hex(const std::string& iMessage) {
+  unsigned char* digest = nullptr;
+  int length = 0;
+  EXPECT_GE(VORSysHash_Digest(0, iMessage.data(), static_cast<int>(iMessage.size()), digest, length), 0);
+  std::string hex;
+  for (int i = 0; i < length; ++i) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+    hex += pair;
+  }
+  ::operator delete(digest);
+  return hex;
+}
 
 struct OperationId {
   OperationId() {
@@ -127,18 +143,7 @@ TEST_F(OperationNameTest, LongMessagesAreDigestedWhole) {
   NamePtr name;
   ASSERT_EQ(TEVGNNameFactory::CreateGNName(*op.id, inputs, TEVUnicodeString("t"), name.Out()), S_OK);
 
-  const std::string message = std::string("aaisem2ekvthpcezvk54zxpo74") + "t" + sorted;
-  unsigned char* digest = nullptr;
-  int length = 0;
-  ASSERT_GE(VORSysHash_Digest(0, message.data(), static_cast<int>(message.size()), digest, length), 0);
-  std::string expected;
-  for (int i = 0; i < length; ++i) {
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02x", digest[i]);
-    expected += hex;
-  }
-  ::operator delete(digest);
-  EXPECT_THAT(Texts(*name), ElementsAre(expected));
+  EXPECT_THAT(Texts(*name), ElementsAre(Md5Hex(std::string("aaisem2ekvthpcezvk54zxpo74") + "t" + sorted)));
 }
 
 TEST_F(OperationNameTest, EveryStringIsLowercaseHexOf32) {
@@ -184,6 +189,79 @@ TEST_F(OperationNameTest, CombinationsForEveryShape) {
     }
     NamePtr name;
     EXPECT_EQ(TEVGNNameFactory::CreateGNName(*op.id, inputs, TEVUnicodeString(""), name.Out()), S_OK);
+  }
+  EXPECT_THAT(traces.All(), IsEmpty());
+}
+
+// The combinations and the names, checked against the enumeration written out directly: positions
+// ((j - 1) / d_k) mod s_k over the non-empty contents, d_k = max(1, d_(k-1) / s_k) from d_0 = S, each
+// combination sorted, without duplicates and concatenated; one digest of the prefix and each
+// combination, equal digests dropped in first-seen order.
+TEST_F(OperationNameTest, CombinationsAndDigestsFollowTheEnumerationForAnySizes) {
+  std::vector<std::vector<int>> shapes;
+  for (int a = 0; a <= 3; ++a) {
+    for (int b = 0; b <= 3; ++b) {
+      shapes.push_back({a, b});
+      for (int c = 0; c <= 3; ++c) shapes.push_back({a, b, c});
+    }
+  }
+  shapes.push_back({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});  // more names than fit the walk's own space
+  shapes.push_back({4, 1, 5, 2});
+  shapes.push_back({1, 1, 1, 2, 3});
+  const std::string prefix = "aaisem2ekvthpcezvk54zxpo74t";
+  for (const bool shared : {false, true}) {
+    for (const std::vector<int>& sizes : shapes) {
+      SCOPED_TRACE(::testing::PrintToString(sizes) + (shared ? " with shared strings" : ""));
+      // Strings "k.i" are unique to name k; with shared, every name's first string is "s".
+      std::vector<std::vector<std::string>> contents;
+      for (std::size_t k = 0; k < sizes.size(); ++k) {
+        std::vector<std::string> strings;
+        for (int i = 0; i < sizes[k]; ++i) {
+          strings.push_back(shared && i == 0 ? "s" : std::to_string(k) + "." + std::to_string(i));
+        }
+        contents.push_back(strings);
+      }
+      std::vector<std::string> expected;
+      long long total = 0;
+      for (int size : sizes) total += size;
+      std::vector<long long> divisors;
+      long long d = total;
+      for (int size : sizes) {
+        if (size == 0) {
+          divisors.push_back(0);
+          continue;
+        }
+        d = std::max<long long>(1, d / size);
+        divisors.push_back(d);
+      }
+      for (long long j = 1; j <= total; ++j) {
+        std::set<std::string> picked;
+        for (std::size_t k = 0; k < sizes.size(); ++k) {
+          if (sizes[k] > 0)
+            picked.insert(contents[k][static_cast<std::size_t>(((j - 1) / divisors[k]) % sizes[k])]);
+        }
+        std::string joined;
+        for (const std::string& p : picked) joined += p;
+        expected.push_back(joined);
+      }
+
+      owned.clear();
+      inputs.RemoveAll();
+      SetInputs(contents);
+      TEVListValTEVUnicodeString combinations;
+      ASSERT_EQ(TEVGNNameFactory::FlattenSortAndStringify(inputs, combinations), S_OK);
+      EXPECT_EQ(Texts(combinations), expected);
+
+      std::vector<std::string> digests;
+      for (const std::string& combination : expected.empty() ? std::vector<std::string>{""} : expected) {
+        const std::string hex = Md5Hex(prefix + combination);
+        if (std::find(digests.begin(), digests.end(), hex) == digests.end()) digests.push_back(hex);
+      }
+      NamePtr name;
+      ASSERT_EQ(TEVGNNameFactory::CreateGNName(*op.id, inputs, TEVUnicodeString("t"), name.Out()), S_OK);
+      EXPECT_EQ(name->IsSimple(), expected.size() <= 1);
+      EXPECT_EQ(Texts(*name), digests);
+    }
   }
   EXPECT_THAT(traces.All(), IsEmpty());
 }

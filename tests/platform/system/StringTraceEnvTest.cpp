@@ -71,10 +71,11 @@ TEST(UnicodeString, OrderIsUnsignedBytes) {
 }
 
 TEST(UnicodeString, HashKeyIsFixed) {
-  // FNV-1a 32: pinned, since the name manager's table and saved names depend on stable keys.
-  EXPECT_EQ(TEVUnicodeString("").ComputeHashKey(), 2166136261u);
-  EXPECT_EQ(TEVUnicodeString("a").ComputeHashKey(), 0xe40c292cu);
-  EXPECT_EQ(TEVUnicodeString("foobar").ComputeHashKey(), 0xbf9cf968u);
+  // The low 32 bits of XXH3-64 with seed 0 (of "" it is 0x2D06800538D394C2): the same in every run, so
+  // that a table keyed on it behaves the same way from run to run.
+  EXPECT_EQ(TEVUnicodeString("").ComputeHashKey(), 0x38d394c2u);
+  EXPECT_EQ(TEVUnicodeString("a").ComputeHashKey(), 0x1e964e1fu);
+  EXPECT_EQ(TEVUnicodeString("foobar").ComputeHashKey(), 0x144c5c84u);
   EXPECT_EQ(TEVUnicodeString("abc").ComputeHashKey(),
             TEVUnicodeString(std::string_view("abc")).ComputeHashKey());
 }
