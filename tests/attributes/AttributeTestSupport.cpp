@@ -8,19 +8,6 @@
 
 namespace {
 
-// What the module does at load, in the same order.
-class ModuleStartUp : public ::testing::Environment {
- public:
-  void SetUp() override {
-    TEVGNNameAttributeExt::FillDictionary();
-    TEVGNNameAttribute::BuildAttributeId();
-    TEVGNNameAttribute::RegisterAttributeId();
-  }
-};
-
-[[maybe_unused]] ::testing::Environment* const gStartUp =
-    ::testing::AddGlobalTestEnvironment(new ModuleStartUp());
-
 TEVListValTEVUnicodeString Content(std::initializer_list<const char*> iStrings) {
   TEVListValTEVUnicodeString list;
   for (const char* s : iStrings) list.Append(TEVUnicodeString(s));

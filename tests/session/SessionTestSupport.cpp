@@ -9,24 +9,6 @@
 #include "attributes/TEVGNNameAttribute.h"
 #include "attributes/TEVGNNameAttributeExt.h"
 
-namespace {
-
-// This process links the subsystems, not the module: it runs the module's start-up itself, in the
-// module's order, once before the first test.
-class ModuleStartUp : public ::testing::Environment {
- public:
-  void SetUp() override {
-    TEVGNNameAttributeExt::FillDictionary();
-    TEVGNNameAttribute::BuildAttributeId();
-    TEVGNNameAttribute::RegisterAttributeId();
-  }
-};
-
-[[maybe_unused]] ::testing::Environment* const gStartUp =
-    ::testing::AddGlobalTestEnvironment(new ModuleStartUp());
-
-}  // namespace
-
 TEVGNRefPtr<TEVGNOperationId> MakeOperationId(const char* iUuid) {
   TEVUuid uuid;
   EXPECT_TRUE(TEVUuid::Parse(iUuid, uuid));
