@@ -1,0 +1,142 @@
+#include "Run.h"
+
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "CellLabel.h"
+#include "Naming.h"
+#include "Progress.h"
+#include "TEVGeometry.h"
+#include "TEVModel.h"
+#include "TEVModelFile.h"
+
+namespace tevgn {
+
+namespace {
+
+// The modeler objects of one operation: its body, and its cells and objects by element position.
+struct BuiltOperation {
+  TEVBody_var body;
+  std::vector<TEVGeometry*> elements;  // cells lent by the body, objects held by `objects`
+  std::vector<TEVGeometry_var> objects;
+};
+
+// The modeler's allocators give null when memory is short; the tool treats that as it treats a failed
+// global allocation.
+template <class T>
+T* Required(T* iPointer) {
+  if (!iPointer) throw std::bad_alloc();
+  return iPointer;
+}
+
+BuiltOperation BuildBody(const Operation& iOperation) {
+  BuiltOperation built;
+  built.body = TEVBody::Create();
+  Required(built.body.GetPointer());
+  built.elements.reserve(iOperation.ElementCount());
+  const std::string prefix = iOperation.body + ".";
+  for (const CellSpec& spec : iOperation.cells) {
+    TEVCell* cell = Required(built.body->CreateCell(spec.dimension));
+    if (!CellLabel::Attach(cell, prefix + spec.id)) throw std::bad_alloc();
+    built.elements.push_back(cell);
+  }
+  built.objects.reserve(iOperation.objects.size());
+  for (std::size_t o = 0; o < iOperation.objects.size(); ++o) {
+    built.objects.push_back(TEVGeometry::Create());
+    built.elements.push_back(Required(built.objects.back().GetPointer()));
+  }
+  TEVListPtrTEVCell expected(static_cast<int>(iOperation.named.size()));
+  for (const std::size_t position : iOperation.named)
+    expected.Append(static_cast<TEVCell*>(built.elements[position]));
+  built.body->SetExpectedCells(expected);  // only cells of this body: cannot be refused
+  return built;
+}
+
+void BuildJournal(const Operation& iOperation, const std::vector<BuiltOperation>& iBuilt,
+                  TEVNUVJournalList& oJournal) {
+  for (const JournalEntry& entry : iOperation.journal) {
+    if (!entry.item) {
+      Required(oJournal.AppendEntry());
+      continue;
+    }
+    TEVNUVJournalItem* item = Required(oJournal.AppendItem(entry.item->type));
+    for (const ElementRef& input : entry.item->inputs)
+      item->AddFirstObj(iBuilt[input.operation].elements[input.element]);
+    for (const ElementRef& output : entry.item->outputs)
+      item->AddLastObj(iBuilt[output.operation].elements[output.element]);
+    if (entry.item->text) item->SetAssociatedInfo(entry.item->text->c_str());
+  }
+}
+
+void PrintChain(std::ostream& iErr, const std::vector<TEVSysTrace>& iTraces) {
+  if (iTraces.empty()) {
+    iErr << "  (the library reported no failure trace)\n";
+    return;
+  }
+  iErr << "  failure traces, innermost first:\n";
+  for (const TEVSysTrace& trace : iTraces) iErr << "    " << trace.code << " " << trace.name << "\n";
+}
+
+}  // namespace
+
+int RunHistory(const History& iHistory, const std::string& iModelPath, const RunOptions& iOptions,
+               std::ostream& iOut, std::ostream& iErr) {
+  if (!CellLabel::Register()) {
+    iErr << "tevgn: cannot register the cell label attribute\n";
+    return kBadInput;
+  }
+  Progress progress(iErr, iOptions.progress && !iOptions.quiet, iHistory.operations.size());
+  TraceCapture capture([&](const TEVSysTrace& iTrace) {
+    if (!iOptions.echoTraces) return;
+    progress.Finish();
+    iErr << "trace: " << iTrace.code << " " << iTrace.name << "\n";
+  });
+
+  std::vector<BuiltOperation> built;
+  built.reserve(iHistory.operations.size());
+  std::size_t cells = 0;
+  for (std::size_t o = 0; o < iHistory.operations.size(); ++o) {
+    const Operation& operation = iHistory.operations[o];
+    built.push_back(BuildBody(operation));
+    const std::string what =
+        "operation " + std::to_string(o + 1) + " (" + operation.body + ", " + operation.uuidText + ")";
+    {
+      TEVNUVJournalList journal;
+      BuildJournal(operation, built, journal);
+      capture.Clear();
+      if (FAILED(NameBody(built.back().body, journal, operation.uuid))) {
+        progress.Finish();
+        iErr << "tevgn: " << what << ": naming failed\n";
+        PrintChain(iErr, capture.Traces());
+        return kNamingFailure;
+      }
+    }
+    capture.Clear();
+    if (FAILED(CheckBody(built.back().body))) {
+      progress.Finish();
+      iErr << "tevgn: " << what << ": check failed: a cell that must carry a name has none\n";
+      PrintChain(iErr, capture.Traces());
+      return kNamingFailure;
+    }
+    cells += operation.cells.size();
+    progress.Update(o + 1, cells);
+  }
+
+  TEVModel model;
+  for (const BuiltOperation& operation : built) model.AddBody(operation.body);
+  progress.Phase("saving");
+  std::string error;
+  if (FAILED(TEVModelFile::Save(model, iModelPath, error))) {
+    progress.Finish();
+    iErr << "tevgn: cannot save the model: " << error << "\n";
+    return kBadInput;
+  }
+  progress.Finish();
+  if (!iOptions.quiet)
+    iOut << "named " << cells << " cells of " << iHistory.operations.size() << " operations; saved "
+         << iModelPath << "\n";
+  return kSuccess;
+}
+
+}  // namespace tevgn
