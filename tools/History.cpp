@@ -78,7 +78,9 @@ class Loader {
       const std::size_t column = what.find("column ");
       const std::size_t colon = column == std::string::npos ? column : what.find(": ", column);
       if (colon != std::string::npos) what = what.substr(colon + 2);
-      const std::size_t offset = error.byte > 0 ? error.byte - 1 : 0;
+      // A character the scanner refused is shown where it is; an unexpected token where it starts.
+      std::size_t offset = error.byte > 0 ? error.byte - 1 : 0;
+      if (what.find("; last read:") == std::string::npos) offset = StartOfTokenAt(_text, offset);
       throw HistoryError(Where(offset) + what);
     } catch (const json::exception& error) {
       const std::size_t number = OffsetOfOverflowingNumber(_text);
@@ -127,7 +129,7 @@ class Loader {
         expected += (expected.empty() ? "" : ", ") + std::string(key);
       }
       if (!known)
-        Fail(iPath.Key(it.key()), "unknown key " + Quoted(it.key()) + " (expected " + expected + ")");
+        Fail(iPath.KeyItself(it.key()), "unknown key " + Quoted(it.key()) + " (expected " + expected + ")");
     }
   }
 

@@ -1,5 +1,6 @@
 #include "JsonText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -58,16 +59,17 @@ std::string DecodeKey(std::string_view iQuoted) {
   return nlohmann::json::parse(iQuoted).get<std::string>();
 }
 
-// The start of the member's value (the last member of that key), or npos.
-std::size_t FindMember(std::string_view iText, std::size_t iAt, const std::string& iKey) {
+// The start of the member's value, or of its key, for the last member of that key; npos when none.
+std::size_t FindMember(std::string_view iText, std::size_t iAt, const std::string& iKey, bool iAtKey) {
   std::size_t found = std::string_view::npos;
   iAt = SkipSpace(iText, iAt + 1);
   while (iAt < iText.size() && iText[iAt] == '"') {
     const std::size_t keyEnd = SkipString(iText, iAt);
     const bool match = DecodeKey(iText.substr(iAt, keyEnd - iAt)) == iKey;
+    if (match && iAtKey) found = iAt;
     iAt = SkipSpace(iText, keyEnd);
     if (iAt < iText.size() && iText[iAt] == ':') iAt = SkipSpace(iText, iAt + 1);
-    if (match) found = iAt;
+    if (match && !iAtKey) found = iAt;
     iAt = SkipSpace(iText, SkipValue(iText, iAt));
     if (iAt >= iText.size() || iText[iAt] != ',') break;
     iAt = SkipSpace(iText, iAt + 1);
@@ -105,13 +107,19 @@ TextPosition PositionOfOffset(std::string_view iText, std::size_t iOffset) {
 
 JsonPath JsonPath::Key(std::string iKey) const {
   JsonPath path = *this;
-  path._steps.push_back({false, std::move(iKey), 0});
+  path._steps.push_back({false, std::move(iKey), 0, false});
+  return path;
+}
+
+JsonPath JsonPath::KeyItself(std::string iKey) const {
+  JsonPath path = *this;
+  path._steps.push_back({false, std::move(iKey), 0, true});
   return path;
 }
 
 JsonPath JsonPath::Index(std::size_t iIndex) const {
   JsonPath path = *this;
-  path._steps.push_back({true, {}, iIndex});
+  path._steps.push_back({true, {}, iIndex, false});
   return path;
 }
 
@@ -120,12 +128,28 @@ std::size_t OffsetOfPath(std::string_view iText, const JsonPath& iPath) {
   for (const JsonPath::Step& step : iPath.Steps()) {
     if (at >= iText.size()) break;
     std::size_t next = std::string_view::npos;
-    if (!step.isIndex && iText[at] == '{') next = FindMember(iText, at, step.key);
+    if (!step.isIndex && iText[at] == '{') next = FindMember(iText, at, step.key, step.atKey);
     if (step.isIndex && iText[at] == '[') next = FindElement(iText, at, step.index);
     if (next == std::string_view::npos) break;
     at = next;
   }
   return at;
+}
+
+std::size_t StartOfTokenAt(std::string_view iText, std::size_t iOffset) {
+  std::size_t at = 0;
+  while (at < iText.size() && at <= iOffset) {
+    at = SkipSpace(iText, at);
+    if (at > iOffset || at >= iText.size()) break;
+    const char c = iText[at];
+    const bool punctuation = c == '{' || c == '}' || c == '[' || c == ']' || c == ':' || c == ',';
+    const std::size_t end = c == '"'      ? SkipString(iText, at)
+                            : punctuation ? at + 1
+                                          : std::max(SkipValue(iText, at), at + 1);
+    if (iOffset < end) return at;
+    at = end;
+  }
+  return iOffset;
 }
 
 std::size_t OffsetOfOverflowingNumber(std::string_view iText) {

@@ -24,11 +24,14 @@ class JsonPath {
   JsonPath() = default;
   JsonPath Key(std::string iKey) const;
   JsonPath Index(std::size_t iIndex) const;
+  // The member's key itself rather than its value (for a key that should not be there).
+  JsonPath KeyItself(std::string iKey) const;
 
   struct Step {
     bool isIndex;
     std::string key;
     std::size_t index;
+    bool atKey;
   };
   const std::vector<Step>& Steps() const { return _steps; }
 
@@ -40,6 +43,10 @@ class JsonPath {
 // key twice, the last one counts (as the parser keeps the last). When the path leads nowhere, the offset
 // of the deepest value that exists on it.
 std::size_t OffsetOfPath(std::string_view iText, const JsonPath& iPath);
+
+// The start of the token (string, literal, number or punctuation) that holds the offset, in text that
+// may be invalid; the offset itself when it lies between tokens or past the end.
+std::size_t StartOfTokenAt(std::string_view iText, std::size_t iOffset);
 
 // The offset of the first number in the text whose value does not fit a double, or npos.
 std::size_t OffsetOfOverflowingNumber(std::string_view iText);
