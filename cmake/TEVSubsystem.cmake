@@ -34,6 +34,7 @@ function(tev_add_subsystem target)
   set_target_properties(${target} PROPERTIES
     POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   tev_set_warnings(${target})
+  tev_set_unloadable(${target})
   set_property(GLOBAL APPEND PROPERTY TEV_SUBSYSTEMS ${target})
 
   # The sanitizer runtimes resolve their symbols in the executable, so the check needs a plain build.

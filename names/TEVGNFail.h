@@ -4,7 +4,12 @@
 #include "TEVSysBftier.h"
 #include "TEVSysTypes.h"
 
-[[nodiscard]] inline HRESULT TEVGNFail(int iCode, const char* iName) {
+// For a function that returns nothing: the trace is its only report.
+inline void TEVGNTrace(int iCode, const char* iName) {
   TEVSysBftier(iCode, iName, 0);
+}
+
+[[nodiscard]] inline HRESULT TEVGNFail(int iCode, const char* iName) {
+  TEVGNTrace(iCode, iName);
   return E_FAIL;
 }

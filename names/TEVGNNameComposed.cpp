@@ -14,9 +14,10 @@
 
 HRESULT TEVGNNameComposed::Stream(TEVMathStream& ioStream) {
   TEVGNNameRoot::Stream(ioStream);
-  // A composed name without strings cannot be written back; its kind flag is already in the stream.
-  if (_strings.Size() == 0) return TEVGNFail(200, "TEVGNNameComposed::Stream");
   ioStream.WriteULong(static_cast<std::uint32_t>(_strings.Size()), "");
+  // A composed name without strings is refused, but only after its count: the record in the stream
+  // stays complete (it reads back as the same name), so the next record's bytes are not taken as a count.
+  if (_strings.Size() == 0) return TEVGNFail(200, "TEVGNNameComposed::Stream");
   for (int i = 1; i <= _strings.Size(); ++i) ioStream.WriteString(_strings[i].CastToCharPtr(), "");
   return S_OK;
 }

@@ -23,8 +23,8 @@ HRESULT TEVGNNameSimple::Stream(TEVMathStream& ioStream) {
 
 HRESULT TEVGNNameSimple::Unstream(TEVMathStream& ioStream, TEVGNName*& oName) {
   oName = nullptr;
-  const TEVUnicodeString text = TEVGNReadStreamText(ioStream);
-  if (FAILED(CreateSimpleName(text, oName))) return TEVGNFail(100, "TEVGNNameSimple::Unstream");
+  if (FAILED(CreateSimpleName(TEVGNReadStreamText(ioStream), oName)))
+    return TEVGNFail(100, "TEVGNNameSimple::Unstream");
   return S_OK;
 }
 

@@ -1,11 +1,9 @@
 #include "TEVBaseUnknown.h"
 
 #include <cstring>
-#include <new>
 
+#include "TEVCountedAllocator.h"
 #include "TEVMetaClass.h"
-#include "TEVModelerCounters.h"
-#include "TEVModelerTestSwitches.h"
 
 bool operator==(const IID& iFirst, const IID& iSecond) {
   return iFirst.Data1 == iSecond.Data1 && iFirst.Data2 == iSecond.Data2 && iFirst.Data3 == iSecond.Data3 &&
@@ -16,16 +14,11 @@ const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0
 const IID IID_TEVBaseUnknown = {0x5a1f3c20, 0x7d4e, 0x4b8a, {0x9e, 0x61, 0x2c, 0x0b, 0x7f, 0x33, 0xa1, 0x01}};
 
 void* TEVBaseUnknown::operator new(std::size_t iSize) noexcept {
-  if (tev_test::BaseUnknownAllocationFails()) return nullptr;
-  void* memory = ::operator new(iSize, std::nothrow);
-  if (memory) tev_detail::BaseUnknownLive().fetch_add(1, std::memory_order_relaxed);
-  return memory;
+  return tev_detail::BaseUnknownAllocator().Allocate(iSize);
 }
 
 void TEVBaseUnknown::operator delete(void* iObject) noexcept {
-  if (!iObject) return;
-  tev_detail::BaseUnknownLive().fetch_sub(1, std::memory_order_relaxed);
-  ::operator delete(iObject);
+  tev_detail::BaseUnknownAllocator().Free(iObject);
 }
 
 const TEVMetaClass* TEVBaseUnknown::MetaObject() {

@@ -54,7 +54,8 @@ class TEVSYS_API IUnknown {
 
 class TEVSYS_API TEVBaseUnknown : public IUnknown {
  public:
-  // Null when memory is short, or while tev_test::SetBaseUnknownAllocationFails is on.
+  // Null when memory is short, or when a test's failure switch of this allocator fires
+  // (tev_test::SetBaseUnknownAllocationFails, SetBaseUnknownAllocationFailsAt).
   static void* operator new(std::size_t iSize) noexcept;
   static void operator delete(void* iObject) noexcept;
 

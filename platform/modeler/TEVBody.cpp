@@ -1,5 +1,7 @@
 #include "TEVBody.h"
 
+#include <utility>
+
 #include "TEVCollec.h"
 
 const TEVMetaClass* TEVBody::MetaObject() {
@@ -17,7 +19,7 @@ TEVBody_var TEVBody::Create() {
 }
 
 TEVBody::~TEVBody() {
-  _expected.RemoveAll();
+  _expected.clear();
   for (TEVCell* cell : _cells) {
     cell->_owner = nullptr;  // a cell that outlives its body belongs to no body
     cell->Release();
@@ -44,14 +46,20 @@ void TEVBody::GetCells(TEVListPtrTEVCell& oCells) const {
 }
 
 HRESULT TEVBody::SetExpectedCells(const TEVListPtrTEVCell& iCells) {
+  std::vector<TEVBaseUnknown_var> expected;
+  expected.reserve(static_cast<std::size_t>(iCells.Size()));
   for (int i = 1; i <= iCells.Size(); ++i) {
+    TEVBaseUnknown* object = iCells.GetObjectAt(i);
     const TEVCell* cell = iCells[i];
-    if (cell && !cell->BelongsTo(this)) return E_FAIL;
+    // The body itself would hold its own last reference and never be freed.
+    if (object == this || (cell && !cell->BelongsTo(this))) return E_FAIL;
+    expected.emplace_back(object);
   }
-  _expected = iCells;
+  _expected = std::move(expected);
   return S_OK;
 }
 
 void TEVBody::GetExpectedCells(TEVListPtrTEVCell& oCells) const {
-  oCells = _expected;
+  oCells.RemoveAll(TEVCollec::KeepAllocatedMemory);
+  for (const TEVBaseUnknown_var& object : _expected) oCells.AppendObject(object.GetPointer());
 }

@@ -1,8 +1,10 @@
 // A body: the cells it owns and the ordered list of those that must carry a name. Cells are made by
 // the body (CreateCell) and live at least as long as it: the body holds one reference on each. The
 // expected-cell list is set by whoever builds the body (a modeling operation, a test, the loader) and
-// reported by TEVPGMCXTools::GetExpectedCellsForReporting. It may hold null entries, which stand for
-// objects that are not cells (a modeler may report such), but no cell of another body.
+// reported by TEVPGMCXTools::GetExpectedCellsForReporting. Besides the body's own cells it may hold
+// null entries and any other modeler object that is not a cell (a modeler may report such; add one to
+// the list with AppendObject), but no cell of another body and not the body itself. The body holds a
+// reference on each object of the list for as long as it lists it.
 #pragma once
 
 #include <vector>
@@ -30,20 +32,20 @@ class TEVSYS_API TEVBody : public TEVBaseUnknown {
   // Replaces the list's content with every cell of the body, in order.
   void GetCells(TEVListPtrTEVCell& oCells) const;
 
-  // Sets the cells that must carry a name, in order. E_FAIL, and no change, when a non-null entry is
-  // not a cell of this body.
+  // Sets the cells that must carry a name, in order. E_FAIL, and no change, when an entry is a cell of
+  // another body (or of none) or the body itself.
   HRESULT SetExpectedCells(const TEVListPtrTEVCell& iCells);
   // Replaces the list's content with the expected cells, in order.
   void GetExpectedCells(TEVListPtrTEVCell& oCells) const;
-  int GetExpectedCellCount() const { return _expected.Size(); }
+  int GetExpectedCellCount() const { return static_cast<int>(_expected.size()); }
 
  protected:
   TEVBody() = default;
   ~TEVBody() override;
 
  private:
-  std::vector<TEVCell*> _cells;  // one counted reference each
-  TEVListPtrTEVCell _expected;   // cells of _cells (or null), not counted
+  std::vector<TEVCell*> _cells;               // one counted reference each
+  std::vector<TEVBaseUnknown_var> _expected;  // cells of _cells, other objects or null
 };
 
 TEV_DECLARE_VAR(TEVBody_var, TEVBody);

@@ -52,6 +52,19 @@ HRESULT TEVCell::PutAttribute(TEVNUVAttribute* iAttribute) {
   return S_OK;
 }
 
+HRESULT TEVCell::RemoveAttribute(const TEVNUVAttrId* iId) {
+  if (!iId) return E_FAIL;
+  for (auto it = _attributes.begin(); it != _attributes.end(); ++it) {
+    if ((*it)->GetAttributeId() != iId) continue;
+    // Off the cell first: the release may destroy the attribute, whose destructor must not find it here.
+    TEVNUVAttribute* removed = *it;
+    _attributes.erase(it);
+    removed->Release();
+    return S_OK;
+  }
+  return E_FAIL;
+}
+
 TEVNUVAttribute* TEVCell::GetAttributeAt(int iPosition) const {
   if (iPosition < 1 || iPosition > GetAttributeCount())
     TEVCollec::AbortOutOfRange("TEVCell attributes", iPosition, GetAttributeCount());

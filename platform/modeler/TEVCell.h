@@ -4,8 +4,9 @@
 // Attributes. A cell carries at most one attribute per identifier (TEVNUVAttrId, compared by
 // address). FindAttribute lends the attribute of an identifier (no reference added). PutAttribute
 // attaches one: the cell adds a reference to the new attribute before it releases the one of the same
-// identifier it replaces, so re-attaching the attribute a cell already carries changes nothing. The
-// cell releases its attributes when it is destroyed.
+// identifier it replaces, so re-attaching the attribute a cell already carries changes nothing.
+// RemoveAttribute takes the attribute of an identifier off the cell and releases the cell's reference
+// on it. The cell releases its attributes when it is destroyed.
 #pragma once
 
 #include <vector>
@@ -35,6 +36,9 @@ class TEVSYS_API TEVCell : public TEVGeometry {
   // Attaches the attribute (see above) and tells it with its PutObject. E_FAIL, and no change, for a
   // null attribute or one without identifier.
   HRESULT PutAttribute(TEVNUVAttribute* iAttribute);
+  // Takes the attribute of the identifier off the cell; the others keep their order. E_FAIL, and no
+  // change, when the cell carries none of the identifier (also for a null identifier).
+  HRESULT RemoveAttribute(const TEVNUVAttrId* iId);
   // Attributes in the order they were first attached: positions 1 to GetAttributeCount(); any other
   // position aborts.
   int GetAttributeCount() const { return static_cast<int>(_attributes.size()); }

@@ -1,10 +1,10 @@
-// Cells of a body, as the modeler reports them (for instance the cells that must carry a name). The
+// Cells of a body, as the modeler reports them (for instance the cells that must carry a name); an
+// entry may also be an object that is not a cell, which reads as a null cell (TEVListPtr.h). The
 // destructor is virtual: the library derives copies from it and deletes them through this class.
 #pragma once
 
+#include "TEVCell.h"
 #include "TEVListPtr.h"
-
-class TEVCell;
 
 class TEVSYS_API TEVListPtrTEVCell : public TEVListPtr<TEVCell> {
  public:

@@ -1,9 +1,8 @@
 // Geometric objects, cells or not, as journal items give their input and output objects.
 #pragma once
 
+#include "TEVGeometry.h"
 #include "TEVListPtr.h"
-
-class TEVGeometry;
 
 class TEVSYS_API TEVListPtrTEVGeometry : public TEVListPtr<TEVGeometry> {
  public:

@@ -21,10 +21,6 @@ std::unordered_map<std::string, std::unique_ptr<TEVMetaClass>>& Registry() {
   return *registry;
 }
 
-std::string TextOrNull(const char* iText) {
-  return iText ? std::string(iText) : std::string("(null)");
-}
-
 }  // namespace
 
 TEVMetaClass::TEVMetaClass(const char* iClassName, ENUMTypeOfClass iKind, const TEVMetaClass* iBase,
@@ -67,7 +63,8 @@ TEVMetaClass* fct_RetrieveMetaObject(const char* iClassName, ENUMTypeOfClass iKi
     result = slot.get();
   }
   TEVRegistrationCall call{TEVRegistrationKind::kRetrieveMetaObject, {}, {}, {}, {}};
-  call.texts = {TextOrNull(iClassName), TextOrNull(iLateType), TextOrNull(iComponent)};
+  call.texts = {TEVRegistrationLogText(iClassName), TEVRegistrationLogText(iLateType),
+                TEVRegistrationLogText(iComponent)};
   call.numbers = {static_cast<long>(iKind), iFlags};
   call.objects = {iInterfaceMeta, result};
   TEVRegistrationLogAdd(std::move(call));

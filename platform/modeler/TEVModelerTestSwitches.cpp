@@ -2,41 +2,61 @@
 
 #include <atomic>
 
-#include "TEVModelerCounters.h"
+#include "TEVCountedAllocator.h"
+#include "TEVFaultCountdown.h"
 
 namespace tev_test {
 namespace {
-std::atomic<bool> gBaseUnknownFails{false};
-std::atomic<bool> gVirtualFails{false};
-std::atomic<ModelSaveFault> gSaveFault{ModelSaveFault::kNone};
+constinit tev_detail::FaultCountdown gSaveCountdown;
+std::atomic<ModelSaveFault> gSaveFault{ModelSaveFault::kNone};  // what the countdown's failing save meets
 }  // namespace
 
 void SetBaseUnknownAllocationFails(bool iFails) {
-  gBaseUnknownFails.store(iFails, std::memory_order_relaxed);
+  tev_detail::BaseUnknownAllocator().Fault().SetAlways(iFails);
+}
+void SetBaseUnknownAllocationFailsAt(int iNth) {
+  tev_detail::BaseUnknownAllocator().Fault().SetAt(iNth);
 }
 bool BaseUnknownAllocationFails() {
-  return gBaseUnknownFails.load(std::memory_order_relaxed);
+  return tev_detail::BaseUnknownAllocator().Fault().NextFails();
+}
+bool BaseUnknownAllocationFailurePending() {
+  return tev_detail::BaseUnknownAllocator().Fault().Pending();
 }
 
 void SetNUVVirtualAllocationFails(bool iFails) {
-  gVirtualFails.store(iFails, std::memory_order_relaxed);
+  tev_detail::NUVVirtualAllocator().Fault().SetAlways(iFails);
+}
+void SetNUVVirtualAllocationFailsAt(int iNth) {
+  tev_detail::NUVVirtualAllocator().Fault().SetAt(iNth);
 }
 bool NUVVirtualAllocationFails() {
-  return gVirtualFails.load(std::memory_order_relaxed);
+  return tev_detail::NUVVirtualAllocator().Fault().NextFails();
+}
+bool NUVVirtualAllocationFailurePending() {
+  return tev_detail::NUVVirtualAllocator().Fault().Pending();
 }
 
 long LiveBaseUnknownObjects() {
-  return tev_detail::BaseUnknownLive().load(std::memory_order_relaxed);
+  return tev_detail::BaseUnknownAllocator().Live();
 }
 long LiveNUVVirtualObjects() {
-  return tev_detail::NUVVirtualLive().load(std::memory_order_relaxed);
+  return tev_detail::NUVVirtualAllocator().Live();
 }
 
 void SetModelSaveFault(ModelSaveFault iFault) {
   gSaveFault.store(iFault, std::memory_order_relaxed);
+  gSaveCountdown.SetAlways(iFault != ModelSaveFault::kNone);
+}
+void SetModelSaveFaultAt(ModelSaveFault iFault, int iNth) {
+  gSaveFault.store(iFault, std::memory_order_relaxed);
+  gSaveCountdown.SetAt(iFault != ModelSaveFault::kNone ? iNth : 0);
+}
+bool ModelSaveFaultPending() {
+  return gSaveCountdown.Pending();
 }
 ModelSaveFault GetModelSaveFault() {
-  return gSaveFault.load(std::memory_order_relaxed);
+  return gSaveCountdown.Fire() ? gSaveFault.load(std::memory_order_relaxed) : ModelSaveFault::kNone;
 }
 
 void ResetModelerSwitches() {
@@ -46,14 +66,3 @@ void ResetModelerSwitches() {
 }
 
 }  // namespace tev_test
-
-namespace tev_detail {
-std::atomic<long>& BaseUnknownLive() {
-  static std::atomic<long> live{0};
-  return live;
-}
-std::atomic<long>& NUVVirtualLive() {
-  static std::atomic<long> live{0};
-  return live;
-}
-}  // namespace tev_detail

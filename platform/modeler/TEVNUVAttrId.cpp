@@ -17,10 +17,6 @@ Registry& TheRegistry() {
   return *registry;
 }
 
-std::string TextOrNull(const char* iText) {
-  return iText ? std::string(iText) : std::string("(null)");
-}
-
 }  // namespace
 
 TEVNUVAttrId::TEVNUVAttrId() {
@@ -70,7 +66,7 @@ HRESULT TEVNUVAttrId::SecureInit(const char* iName, const char* iClassName, cons
                                  TEVNUVAttributeDef*& oDefinition) {
   const HRESULT result = Register(iName, iClassName, iParent, iVersion, iCreate, iFlags, oDefinition);
   TEVRegistrationCall call{TEVRegistrationKind::kSecureInit, {}, {}, {}, {}};
-  call.texts = {TextOrNull(iName), TextOrNull(iClassName)};
+  call.texts = {TEVRegistrationLogText(iName), TEVRegistrationLogText(iClassName)};
   call.objects = {this, iParent};
   call.numbers = {iVersion, iFlags, result};
   call.functions = {reinterpret_cast<void (*)()>(iCreate)};

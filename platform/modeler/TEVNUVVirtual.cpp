@@ -1,22 +1,14 @@
 #include "TEVNUVVirtual.h"
 
-#include <new>
-
+#include "TEVCountedAllocator.h"
 #include "TEVMetaClass.h"
-#include "TEVModelerCounters.h"
-#include "TEVModelerTestSwitches.h"
 
 void* TEVNUVVirtual::operator new(std::size_t iSize) noexcept {
-  if (tev_test::NUVVirtualAllocationFails()) return nullptr;
-  void* memory = ::operator new(iSize, std::nothrow);
-  if (memory) tev_detail::NUVVirtualLive().fetch_add(1, std::memory_order_relaxed);
-  return memory;
+  return tev_detail::NUVVirtualAllocator().Allocate(iSize);
 }
 
 void TEVNUVVirtual::operator delete(void* iObject) noexcept {
-  if (!iObject) return;
-  tev_detail::NUVVirtualLive().fetch_sub(1, std::memory_order_relaxed);
-  ::operator delete(iObject);
+  tev_detail::NUVVirtualAllocator().Free(iObject);
 }
 
 const TEVMetaClass* TEVNUVVirtual::GetMetaClass() const {

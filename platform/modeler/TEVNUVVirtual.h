@@ -1,6 +1,7 @@
 // The modeler's base of its own (non object-modeler) objects, attributes first among them. Its operator
-// new gives null when memory is short, or while tev_test::SetNUVVirtualAllocationFails is on, and never
-// throws, so `new TEVSomeAttribute(...)` must be tested for null.
+// new gives null when memory is short, or when a test's failure switch of this allocator fires
+// (tev_test::SetNUVVirtualAllocationFails, SetNUVVirtualAllocationFailsAt), and never throws, so
+// `new TEVSomeAttribute(...)` must be tested for null.
 #pragma once
 
 #include <cstddef>

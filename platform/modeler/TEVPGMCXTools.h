@@ -7,9 +7,9 @@
 class TEVSYS_API TEVPGMCXTools {
  public:
   // Replaces the list's content with the cells of the body that must carry a name, in the body's
-  // order (TEVBody::SetExpectedCells). The two integers select options of the modeler's report; only
-  // 0, 0 (the expected cells) is offered, any other value gives E_FAIL and an empty list. A null body
-  // handle also gives E_FAIL and an empty list.
+  // order (TEVBody::SetExpectedCells); entries that are not cells are reported as they were set. The two
+  // integers select options of the modeler's report; only 0, 0 (the expected cells) is offered, any other
+  // value gives E_FAIL and an empty list. A null body handle also gives E_FAIL and an empty list.
   static HRESULT GetExpectedCellsForReporting(const TEVBody_var& iBody, TEVListPtrTEVCell& oCells,
                                               int iFilter, int iOptions);
 };

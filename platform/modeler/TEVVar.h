@@ -4,16 +4,20 @@
 // is null. operator! tells a null handle; GetPointer gives the object (null for a null handle) without
 // adding a reference; operator-> on a null handle raises the modeler's error.
 //
-// Build a handle from a list entry by direct initialisation, `TEVCell_var cell(list[i]);`: the entry of
-// a non-const list is a reference object, which converts to the pointer but not in a copy-initialisation.
+// A handle is built from, or assigned, a list entry as from the pointer it reads as
+// (`TEVCell_var cell = list[i];`, TEVListPtr.h).
 #pragma once
 
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "TEVBaseUnknown.h"
 #include "TEVMetaClass.h"
+
+template <class T>
+class TEVListPtrEntry;
 
 // The modeler's error for the use of a null handle; the message names the handle's object class.
 class TEVSYS_API TEVNullVarError : public std::logic_error {
@@ -40,6 +44,11 @@ class TEVVar {
   TEVVar(TEVVar&& iOther) noexcept : _object(iOther._object) { iOther._object = nullptr; }
   template <class U>
   TEVVar(const TEVVar<U>& iOther) : TEVVar(static_cast<TEVBaseUnknown*>(iOther.GetPointer())) {}  // NOLINT
+  // From the entry of a list of modeler objects: as from the pointer the entry reads as.
+  template <class U>
+  requires std::is_base_of_v<TEVBaseUnknown, U> TEVVar(
+      const TEVListPtrEntry<U>& iEntry)  // NOLINT: implicit on purpose
+      : TEVVar(static_cast<TEVBaseUnknown*>(static_cast<U*>(iEntry))) {}
   ~TEVVar() {
     if (_object) _object->Release();
   }
@@ -60,6 +69,10 @@ class TEVVar {
   TEVVar& operator=(TEVBaseUnknown* iObject) {
     Reset(dynamic_cast<T*>(iObject));
     return *this;
+  }
+  template <class U>
+  requires std::is_base_of_v<TEVBaseUnknown, U> TEVVar& operator=(const TEVListPtrEntry<U>& iEntry) {
+    return *this = static_cast<TEVBaseUnknown*>(static_cast<U*>(iEntry));
   }
 
   // A handle that takes over the caller's reference on iObject instead of adding one.

@@ -1,10 +1,21 @@
+#include <cxxabi.h>
 #include <dlfcn.h>
+#include <elf.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "TEVGNName.h"
+#include "TEVGNNameManager.h"
 #include "TEVGNOperationId.h"
 #include "TEVGNRefPtr.h"
 #include "TEVListPtrTEVGNName.h"
@@ -24,7 +35,92 @@ struct Module {
   void* handle;
 };
 
+struct DynamicSymbol {
+  std::string name;  // demangled
+  bool weak;
+};
+
+// The symbols that the module defines in its dynamic symbol table with default visibility: what a
+// caller can bind to. Read from the file itself, so that nothing the module exports goes unseen.
+std::vector<DynamicSymbol> ExportedSymbols(const char* iPath) {
+  std::ifstream in(iPath, std::ios::binary);
+  const std::vector<char> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<DynamicSymbol> symbols;
+  if (file.size() < sizeof(Elf64_Ehdr)) return symbols;
+  Elf64_Ehdr header;
+  std::memcpy(&header, file.data(), sizeof header);
+  auto section = [&](std::size_t iIndex) {
+    Elf64_Shdr s;
+    std::memcpy(&s, file.data() + header.e_shoff + iIndex * header.e_shentsize, sizeof s);
+    return s;
+  };
+  for (std::size_t i = 0; i < header.e_shnum; ++i) {
+    const Elf64_Shdr dynsym = section(i);
+    if (dynsym.sh_type != SHT_DYNSYM) continue;
+    const Elf64_Shdr strtab = section(dynsym.sh_link);
+    for (std::size_t k = 1; k < dynsym.sh_size / sizeof(Elf64_Sym); ++k) {
+      Elf64_Sym sym;
+      std::memcpy(&sym, file.data() + dynsym.sh_offset + k * sizeof(Elf64_Sym), sizeof sym);
+      const unsigned bind = ELF64_ST_BIND(sym.st_info);
+      if (sym.st_shndx == SHN_UNDEF || ELF64_ST_VISIBILITY(sym.st_other) != STV_DEFAULT) continue;
+      if (bind != STB_GLOBAL && bind != STB_WEAK && bind != STB_GNU_UNIQUE) continue;
+      const char* mangled = file.data() + strtab.sh_offset + sym.st_name;
+      int status = 0;
+      std::unique_ptr<char, decltype(&std::free)> demangled(
+          abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
+      symbols.push_back({status == 0 ? demangled.get() : mangled, bind == STB_WEAK});
+    }
+  }
+  return symbols;
+}
+
+// Whether a symbol belongs to the module's external interface: the exported classes (their members,
+// virtual tables and type information) and the two exported functions.
+bool IsExternalInterface(const std::string& iSymbol) {
+  static const char* const kFunctions[] = {"CreateBOATEVINUVDomainBinderTEVGNNameAttributeExt",
+                                           "HALVARD_PLX2_INTERNAL_TEVGNModel"};
+  static const char* const kClasses[] = {"TEVGNName",        "TEVListPtrTEVGNName", "TEVGNNameManager",
+                                         "TEVGNOperationId", "TEVGNSession",        "TEVGNVariables"};
+  for (const char* function : kFunctions)
+    if (iSymbol == function) return true;
+  for (const char* cls : kClasses) {
+    if (iSymbol.rfind(std::string(cls) + "::", 0) == 0) return true;
+    for (const char* table : {"vtable for ", "typeinfo for ", "typeinfo name for "})
+      if (iSymbol == std::string(table) + cls) return true;
+  }
+  return false;
+}
+
+// A weak copy of a platform class's virtual table or type information, emitted where the module uses
+// the class: the platform's own symbol, which the platform library exports too.
+bool IsPlatformTableCopy(const DynamicSymbol& iSymbol) {
+  if (!iSymbol.weak) return false;
+  for (const char* table : {"vtable for ", "typeinfo for ", "typeinfo name for "}) {
+    const std::string prefix(table);
+    if (iSymbol.name.rfind(prefix, 0) == 0) {
+      const std::string cls = iSymbol.name.substr(prefix.size());
+      return cls.rfind("TEV", 0) == 0 && cls.rfind("TEVGN", 0) != 0;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+TEST_F(ModuleTest, ExportsOnlyTheExternalInterface) {
+  const std::vector<DynamicSymbol> symbols = ExportedSymbols(TEVGN_MODULE_PATH);
+  ASSERT_FALSE(symbols.empty()) << "no dynamic symbols read from " << TEVGN_MODULE_PATH;
+  std::set<std::string> names;
+  for (const DynamicSymbol& symbol : symbols) {
+    names.insert(symbol.name);
+    EXPECT_TRUE(IsExternalInterface(symbol.name) || IsPlatformTableCopy(symbol))
+        << "the module exports " << symbol.name;
+  }
+  for (const char* expected :
+       {"CreateBOATEVINUVDomainBinderTEVGNNameAttributeExt", "HALVARD_PLX2_INTERNAL_TEVGNModel",
+        "TEVGNName::BuildFromContent(TEVListValTEVUnicodeString&, TEVGNName*&)"})
+    EXPECT_EQ(names.count(expected), 1u) << expected << " is not exported";
+}
 
 TEST_F(ModuleTest, ExportsTheMarkerAndHidesTheInternals) {
   Module module;  // already loaded by the link: RTLD_NOLOAD finds it without loading a second copy
@@ -33,10 +129,76 @@ TEST_F(ModuleTest, ExportsTheMarkerAndHidesTheInternals) {
   auto marker = reinterpret_cast<Marker>(dlsym(module.handle, "HALVARD_PLX2_INTERNAL_TEVGNModel"));
   ASSERT_NE(marker, nullptr);
   EXPECT_EQ(marker(), 1);
-  // An internal class's operation stays inside the module.
-  EXPECT_EQ(dlsym(module.handle,
-                  "_ZN16TEVGNNameFactory19CreateComposedName2ER26TEVListValTEVUnicodeStringRP9TEVGNName"),
-            nullptr);
+
+  // The exported interface, a symbol of each exported class and function.
+  for (const char* exported : {
+           "_ZN9TEVGNName16BuildFromContentER26TEVListValTEVUnicodeStringRPS_",
+           "_ZN19TEVListPtrTEVGNName6AppendEP9TEVGNName",
+           "_ZTV16TEVGNNameManager",
+           "_ZN16TEVGNOperationId10GetContentER16TEVUnicodeString",
+           "_ZN12TEVGNSession12CreateNamingERK11TEVBody_varR17TEVNUVJournalListR16TEVGNOperationId",
+           "_ZN12TEVGNSession11CheckNamingERK11TEVBody_var",
+           "_ZN12TEVGNSession17CreateNameManagerERP16TEVGNNameManager",
+           "_ZN12TEVGNSessionaSERKS_",
+           "_ZN12TEVGNSessionaSEOS_",
+           "_ZN14TEVGNVariables17ActiveTEVGNTracesEv",
+           "_ZN14TEVGNVariablesaSERKS_",
+           "_ZN14TEVGNVariablesaSEOS_",
+           "CreateBOATEVINUVDomainBinderTEVGNNameAttributeExt",
+       }) {
+    EXPECT_NE(dlsym(module.handle, exported), nullptr) << exported;
+  }
+  // Internal classes' operations stay inside the module.
+  for (const char* internal : {
+           "_ZN16TEVGNNameFactory19CreateComposedName2ER26TEVListValTEVUnicodeStringRP9TEVGNName",
+           "_ZN22TEVGNJournalTranslator22ConvertJournalToNamingERK11TEVBody_varR17TEVNUVJournalList",
+           "_ZN22TEVGNJournalTranslator28CreateTEVGNJournalTranslatorER16TEVGNOperationIdRPS_",
+           "_ZN21TEVGNAttributeManager13AddNameToCellERK11TEVCell_varP9TEVGNName",
+           "_ZN18TEVGNNameAttribute11CreateEmptyEv",
+       }) {
+    EXPECT_EQ(dlsym(module.handle, internal), nullptr) << internal;
+  }
+}
+
+// The name manager's interface is exported with its constructors, assignments and table of virtual
+// operations, so that a caller can implement it; the library's implementation stays inside.
+TEST_F(ModuleTest, ExportsTheNameManagerInterfaceOnly) {
+  Module module;
+  ASSERT_NE(module.handle, nullptr) << dlerror();
+  for (const char* symbol :
+       {"_ZN16TEVGNNameManagerC2Ev", "_ZN16TEVGNNameManagerC2ERKS_", "_ZN16TEVGNNameManagerC2EOS_",
+        "_ZN16TEVGNNameManageraSERKS_", "_ZN16TEVGNNameManageraSEOS_", "_ZTV16TEVGNNameManager"}) {
+    EXPECT_NE(dlsym(module.handle, symbol), nullptr) << symbol;
+  }
+  for (const char* symbol : {"_ZTV21TEVGNAttributeManager", "_ZN21TEVGNAttributeManagerC1Ev",
+                             "_ZN24TEVGNNameToNameAttribute4HashEPv", "_ZTV17TEVGNCellListCopy"}) {
+    EXPECT_EQ(dlsym(module.handle, symbol), nullptr) << symbol;
+  }
+
+  // A caller's own manager, built, copied and assigned through the exported operations.
+  struct CallerManager final : TEVGNNameManager {
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT AddNameToCell(const TEVCell_var&, TEVGNName*) override { return E_FAIL; }
+    HRESULT GetNameOfCell(const TEVCell_var&, TEVGNName*&) override { return E_FAIL; }
+    HRESULT TransferName(const TEVCell_var&, const TEVCell_var&) override { return E_FAIL; }
+    HRESULT BatchGet(const TEVBody_var&, TEVListPtrTEVCell&, TEVListPtrTEVGNName*) override { return E_FAIL; }
+    HRESULT CopyCellList(const TEVListPtrTEVCell&, TEVListPtrNUVVoidP&) override { return E_FAIL; }
+    HRESULT BuildFromContent(TEVListValTEVUnicodeString& ioContent, TEVGNName*& oName) override {
+      return TEVGNName::BuildFromContent(ioContent, oName);
+    }
+  };
+  CallerManager first;
+  CallerManager second(first);
+  CallerManager third(std::move(second));
+  third = first;
+  third = std::move(first);
+  TEVGNNameManager& manager = third;
+  TEVListValTEVUnicodeString content;
+  content.Append(TEVUnicodeString("a"));
+  TEVGNRefPtr<TEVGNName> name;
+  ASSERT_EQ(manager.BuildFromContent(content, name.Out()), S_OK);
+  EXPECT_TRUE(name->IsSimple());
 }
 
 TEST_F(ModuleTest, NamesThroughTheExportedInterface) {

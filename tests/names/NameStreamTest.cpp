@@ -3,11 +3,13 @@
 
 #include <vector>
 
+#include "LiveObjects.h"
 #include "NameTestSupport.h"
 #include "TEVMathStream.h"
 #include "TraceFixture.h"
 #include "names/TEVGNNameComposed.h"
 #include "names/TEVGNNameRoot.h"
+#include "names/TEVGNStreamText.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -69,8 +71,43 @@ TEST_F(NameStreamTest, ComposedRecordOfZeroStrings) {
   ASSERT_TRUE(empty);
   EXPECT_FALSE(empty->IsSimple());
   EXPECT_THAT(Texts(*empty), IsEmpty());
-  EXPECT_THAT(Written(*empty, E_FAIL), ElementsAre(0));  // the kind flag and nothing more
+  // Refused, but the record is complete: the kind flag and the count 0.
+  EXPECT_THAT(Written(*empty, E_FAIL), ElementsAre(0, 0, 0, 0, 0));
   EXPECT_THAT(traces.All(), ElementsAre(Trace{200, "TEVGNNameComposed::Stream"}));
+}
+
+TEST_F(NameStreamTest, RefusedComposedRecordLeavesTheNextRecordReadable) {
+  NamePtr empty(new TEVGNNameComposed(TEVListValTEVUnicodeString()));
+  NamePtr next = MakeName({"abc"});
+  TEVMathStream stream;
+  EXPECT_EQ(empty->Stream(stream), E_FAIL);
+  EXPECT_EQ(next->Stream(stream), S_OK);
+
+  TEVMathStream in(stream.Data());
+  NamePtr first, second;
+  ASSERT_EQ(TEVGNNameRoot::Unstream(in, first.Out()), S_OK);
+  ASSERT_EQ(TEVGNNameRoot::Unstream(in, second.Out()), S_OK);
+  EXPECT_THAT(Texts(*first), IsEmpty());
+  EXPECT_TRUE(second->IsSimple());
+  EXPECT_THAT(Texts(*second), ElementsAre("abc"));
+  EXPECT_EQ(in.Remaining(), 0u);
+  EXPECT_THAT(traces.All(), ElementsAre(Trace{200, "TEVGNNameComposed::Stream"}));
+}
+
+TEST_F(NameStreamTest, StreamTextsAreFreedAndANullTextIsEmpty) {
+  const LiveObjects live;
+  char* text = static_cast<char*>(::operator new(4));
+  text[0] = 'a';
+  text[1] = 'b';
+  text[2] = 'c';
+  text[3] = '\0';
+  EXPECT_STREQ(TEVGNTakeStreamText(text).CastToCharPtr(), "abc");
+  EXPECT_EQ(text, nullptr);
+  EXPECT_EQ(live.Delta(), 0) << "the stream's text was not freed";
+
+  char* none = nullptr;
+  EXPECT_EQ(TEVGNTakeStreamText(none).GetLengthInChar(), 0);
+  EXPECT_EQ(none, nullptr);
 }
 
 TEST_F(NameStreamTest, SimpleRecordWithAnEmptyTextIsRefused) {

@@ -224,7 +224,7 @@ TEST_F(ObjectModelerTest, MetaObjectRetrievalIsCountedAndKeepsTheFirstDeclaratio
 
 // What a module does at load and unload, as the log shows it.
 TEST_F(ObjectModelerTest, RegistrationLogKeepsEveryCallInOrderWithItsArguments) {
-  TEVRegistrationLogClear();
+  const std::size_t mark = TEVRegistrationLogMark();
   TEVMetaClass* meta =
       fct_RetrieveMetaObject("TestLoggedExt", TEVCodeExtensionClass, TEVINUVDomainBinder::MetaObject(),
                              "TestLoggedLate", nullptr, 32);
@@ -238,7 +238,7 @@ TEST_F(ObjectModelerTest, RegistrationLogKeepsEveryCallInOrderWithItsArguments) 
               S_OK);
     EXPECT_EQ(marker, 1);
 
-    const std::vector<TEVRegistrationCall> log = TEVRegistrationLog();
+    const std::vector<TEVRegistrationCall> log = TEVRegistrationLogSince(mark);
     ASSERT_EQ(log.size(), 5u);
     EXPECT_EQ(log[0].kind, TEVRegistrationKind::kRetrieveMetaObject);
     EXPECT_THAT(log[0].texts, ElementsAre("TestLoggedExt", "TestLoggedLate", "(null)"));
@@ -261,12 +261,39 @@ TEST_F(ObjectModelerTest, RegistrationLogKeepsEveryCallInOrderWithItsArguments) 
     EXPECT_THAT(log[4].objects, ElementsAre(&id, &TEVNUVStreamAttribute::_UAID));
     EXPECT_THAT(log[4].numbers, ElementsAre(1, 0, S_OK));
     EXPECT_THAT(log[4].functions, ElementsAre(reinterpret_cast<void (*)()>(&TestTagAttribute::CreateEmpty)));
-    TEVRegistrationLogClear();
   }
-  const std::vector<TEVRegistrationCall> log = TEVRegistrationLog();
+  const std::vector<TEVRegistrationCall> log = TEVRegistrationLogSince(mark + 5);
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].kind, TEVRegistrationKind::kAttrIdDestroy);
   EXPECT_STREQ(TEVRegistrationKindName(log[0].kind), "TEVNUVAttrId::~TEVNUVAttrId");
+}
+
+TEST_F(ObjectModelerTest, RegistrationLogIsReadFromAMarkThatAClearDoesNotMove) {
+  const auto classes = [](const std::vector<TEVRegistrationCall>& iCalls) {
+    std::vector<std::string> names;
+    for (const TEVRegistrationCall& call : iCalls) names.push_back(call.texts.at(0));
+    return names;
+  };
+  const auto declare = [](const char* iName) {
+    (void)fct_RetrieveMetaObject(iName, TEVCodeExtensionClass, nullptr, nullptr, nullptr, 0);
+  };
+  const std::size_t before = TEVRegistrationLogMark();
+  declare("TestMarkA");
+  const std::size_t middle = TEVRegistrationLogMark();
+  EXPECT_EQ(middle, before + 1);
+  declare("TestMarkB");
+  EXPECT_THAT(classes(TEVRegistrationLogSince(before)), ElementsAre("TestMarkA", "TestMarkB"));
+  EXPECT_THAT(classes(TEVRegistrationLogSince(middle)), ElementsAre("TestMarkB"));
+
+  // Another caller clears the log: marks keep counting, what was cleared is gone.
+  TEVRegistrationLogClear();
+  EXPECT_EQ(TEVRegistrationLogMark(), before + 2);
+  EXPECT_TRUE(TEVRegistrationLogSince(before).empty());
+  declare("TestMarkC");
+  EXPECT_THAT(classes(TEVRegistrationLogSince(before)), ElementsAre("TestMarkC"));
+  EXPECT_THAT(classes(TEVRegistrationLogSince(before + 2)), ElementsAre("TestMarkC"));
+  EXPECT_TRUE(TEVRegistrationLogSince(before + 3).empty());
+  EXPECT_TRUE(TEVRegistrationLogSince(before + 100).empty());
 }
 
 TEST_F(ObjectModelerTest, ComponentStateMovesOnlyFromTheExpectedState) {

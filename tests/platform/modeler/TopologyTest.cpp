@@ -220,3 +220,105 @@ TEST_F(TopologyTest, AttributeDefaultsArePlain) {
   EXPECT_EQ(attribute->Release(), 1u);
   EXPECT_EQ(attribute->Release(), 0u);
 }
+
+TEST_F(TopologyTest, RemovingAnAttributeReleasesTheCellsReferenceOnly) {
+  TestTagAttribute* shared = TestTagAttribute::Make("a", 1);
+  auto* transient = new TestTransientAttribute();
+  ASSERT_EQ(cells[0]->PutAttribute(shared), S_OK);
+  ASSERT_EQ(cells[0]->PutAttribute(transient), S_OK);
+  ASSERT_EQ(cells[1]->PutAttribute(shared), S_OK);
+  transient->Release();  // the cell's reference is now the only one
+  ASSERT_EQ(shared->GetRefCount(), 3u);
+
+  EXPECT_EQ(cells[0]->RemoveAttribute(&TestTagAttribute::Id()), S_OK);
+  EXPECT_EQ(cells[0]->FindAttribute(&TestTagAttribute::Id()), nullptr);
+  EXPECT_EQ(shared->GetRefCount(), 2u);
+  EXPECT_EQ(cells[1]->FindAttribute(&TestTagAttribute::Id()), shared);  // the other cell keeps it
+  ASSERT_EQ(cells[0]->GetAttributeCount(), 1);
+  EXPECT_EQ(cells[0]->GetAttributeAt(1), transient);
+
+  // Nothing left of that identifier, or no identifier: refused, nothing changes.
+  EXPECT_EQ(cells[0]->RemoveAttribute(&TestTagAttribute::Id()), E_FAIL);
+  EXPECT_EQ(cells[2]->RemoveAttribute(&TestTagAttribute::Id()), E_FAIL);
+  EXPECT_EQ(cells[0]->RemoveAttribute(nullptr), E_FAIL);
+  EXPECT_EQ(cells[0]->GetAttributeCount(), 1);
+  EXPECT_EQ(shared->GetRefCount(), 2u);
+
+  // Taking off the last reference frees the attribute; the cell can carry one again.
+  const long live = tev_test::LiveNUVVirtualObjects();
+  EXPECT_EQ(cells[0]->RemoveAttribute(&TestTransientAttribute::Id()), S_OK);
+  EXPECT_EQ(tev_test::LiveNUVVirtualObjects(), live - 1);
+  EXPECT_EQ(cells[0]->GetAttributeCount(), 0);
+  ASSERT_EQ(cells[0]->PutAttribute(shared), S_OK);
+  EXPECT_EQ(cells[0]->FindAttribute(&TestTagAttribute::Id()), shared);
+  shared->Release();
+}
+
+TEST_F(TopologyTest, ExpectedObjectsMayBeOtherObjectsWhichTheBodyHolds) {
+  TEVGeometry_var point = TEVGeometry::Create();
+  TEVBody_var other = TEVBody::Create();
+  TEVListPtrTEVCell expected = List({cells[2]});
+  expected.AppendObject(point.GetPointer());
+  expected.AppendObject(other.GetPointer());  // a body is not a cell either
+  expected.Append(nullptr);
+  expected.Append(cells[0]);
+  ASSERT_EQ(body->SetExpectedCells(expected), S_OK);
+  EXPECT_EQ(point->GetRefCount(), 2u);
+  EXPECT_EQ(other->GetRefCount(), 2u);
+
+  // The test lets go of the point: the body keeps it alive for as long as it lists it.
+  TEVGeometry* pointObject = point.GetPointer();
+  point = TEVGeometry_var();
+  TEVListPtrTEVCell reported;
+  ASSERT_EQ(TEVPGMCXTools::GetExpectedCellsForReporting(body, reported, 0, 0), S_OK);
+  EXPECT_THAT(Entries(reported), ElementsAre(cells[2], nullptr, nullptr, nullptr, cells[0]));
+  EXPECT_EQ(reported.GetObjectAt(2), pointObject);
+  EXPECT_EQ(reported.GetObjectAt(3), other.GetPointer());
+  EXPECT_EQ(reported.GetObjectAt(4), nullptr);
+  EXPECT_TRUE(!TEVCell_var(reported[2]));  // what a checker meets: a null cell handle
+  EXPECT_FALSE(!TEVCell_var(reported[1]));
+
+  // The body itself is refused, and so the list stays as it was.
+  TEVListPtrTEVCell withItself;
+  withItself.AppendObject(body.GetPointer());
+  EXPECT_EQ(body->SetExpectedCells(withItself), E_FAIL);
+  EXPECT_EQ(body->GetExpectedCellCount(), 5);
+  EXPECT_EQ(body->GetRefCount(), 1u);
+
+  const long live = tev_test::LiveBaseUnknownObjects();
+  ASSERT_EQ(body->SetExpectedCells(TEVListPtrTEVCell()), S_OK);
+  EXPECT_EQ(tev_test::LiveBaseUnknownObjects(), live - 1);  // the point is freed
+  EXPECT_EQ(other->GetRefCount(), 1u);
+}
+
+TEST_F(TopologyTest, ListEntriesBuildHandlesAndPrintAsPointers) {
+  TEVGeometry_var point = TEVGeometry::Create();
+  TEVListPtrTEVCell list = List({cells[0], nullptr});
+  list.AppendObject(point.GetPointer());
+
+  TEVCell_var first = list[1];  // copy-initialisation through the entry
+  EXPECT_EQ(first.GetPointer(), cells[0]);
+  EXPECT_EQ(cells[0]->GetRefCount(), 2u);
+  first = list[2];
+  EXPECT_TRUE(!first);
+  EXPECT_EQ(cells[0]->GetRefCount(), 1u);
+  first = list[1];
+  TEVGeometry_var asGeometry = list[1];  // into a handle of a base class
+  EXPECT_EQ(asGeometry.GetPointer(), cells[0]);
+  TEVBaseUnknown_var notACell = list[3];  // an entry reads as a cell, so not one reads as null
+  EXPECT_TRUE(!notACell);
+  EXPECT_TRUE(list[1] == cells[0]);
+  EXPECT_TRUE(list[1] != list[3]);
+
+  // Copying an entry copies its object, whatever its class.
+  list[2] = list[3];
+  EXPECT_EQ(list.GetObjectAt(2), point.GetPointer());
+  EXPECT_EQ(static_cast<TEVCell*>(list[2]), nullptr);
+
+  EXPECT_EQ(::testing::PrintToString(list[1]), ::testing::PrintToString(static_cast<const void*>(cells[0])));
+  TEVListPtrTEVCell nulls = List({nullptr});
+  EXPECT_EQ(::testing::PrintToString(nulls[1]), "NULL");
+  EXPECT_EQ(::testing::PrintToString(list[3]),
+            ::testing::PrintToString(static_cast<const void*>(point.GetPointer())) +
+                " (an object not of the list's class)");
+}

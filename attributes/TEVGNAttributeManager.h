@@ -1,0 +1,53 @@
+// The library's name manager. Its table of couples (name, attribute) makes equal names put through one
+// manager share one TEVGNNameAttribute: putting a name on a cell costs one hash lookup on the name's key
+// and the equality tests of that key's chain.
+//
+// References. The manager is counted (1 after construction). Each couple holds one reference on its
+// name and the creation reference of its attribute; both are given back when the manager is
+// destroyed. So while the manager lives an attribute it created counts one reference per carrying cell
+// plus one, and afterwards one per carrying cell: the attributes stay on their cells with their names.
+#pragma once
+
+#include <memory>
+
+#include "TEVGNNameManager.h"
+#include "TEVGNNameToNameAttribute.h"
+#include "TEVSysSimpleHashTable.h"
+
+class TEVNUVAttrId;
+
+class TEVGNAttributeManager : public TEVGNNameManager {
+ public:
+  TEVGNAttributeManager();
+  TEVGNAttributeManager(const TEVGNAttributeManager&) = delete;
+  TEVGNAttributeManager& operator=(const TEVGNAttributeManager&) = delete;
+
+  ULONG AddRef() override;
+  ULONG Release() override;
+  HRESULT AddNameToCell(const TEVCell_var& iCell, TEVGNName* iName) override;
+  HRESULT GetNameOfCell(const TEVCell_var& iCell, TEVGNName*& oName) override;
+  HRESULT TransferName(const TEVCell_var& iSourceCell, const TEVCell_var& iTargetCell) override;
+  HRESULT BatchGet(const TEVBody_var& iBody, TEVListPtrTEVCell& ioCells,
+                   TEVListPtrTEVGNName* ioNames) override;
+  HRESULT CopyCellList(const TEVListPtrTEVCell& iCells, TEVListPtrNUVVoidP& ioList) override;
+  HRESULT BuildFromContent(TEVListValTEVUnicodeString& ioContent, TEVGNName*& oName) override;
+  // Gives back every couple's references. Public: the journal translator also runs managers as local
+  // objects.
+  virtual ~TEVGNAttributeManager();
+
+  // The attribute shared by the cells named with names equal to iName, created (with a couple) on
+  // first use. On success oAttribute holds one reference for the caller. On failure it is null, except
+  // when the table refuses the new couple (400): it then holds the new attribute, which nothing else
+  // references, and the caller's release frees it.
+  HRESULT GetOrCreateAttributeFromName(TEVGNName* iName, TEVGNNameAttribute*& oAttribute);
+  // The couple of a name equal to iName: the first couple of its key's chain when that one is equal,
+  // otherwise the last equal one of the chain; null when none is, or when the name has no key.
+  TEVGNNameToNameAttribute* GetCouple(const TEVGNName* iName) const;
+
+  // The couples stored (for tests and diagnostics).
+  int GetCoupleCount() const { return _table ? _table->Size() : 0; }
+
+ private:
+  std::unique_ptr<TEVSysSimpleHashTable> _table;
+  int _count = 1;
+};

@@ -1,0 +1,3 @@
+#include "TEVGNCellListCopy.h"
+
+TEVGNCellListCopy::~TEVGNCellListCopy() = default;

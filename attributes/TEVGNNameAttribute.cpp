@@ -1,0 +1,79 @@
+#include "TEVGNNameAttribute.h"
+
+#include <utility>
+
+#include "TEVGNRefPtr.h"
+#include "TEVMathStream.h"
+#include "TEVNUVAttrId.h"
+#include "names/TEVGNFail.h"
+#include "names/TEVGNNameRoot.h"
+
+namespace {
+
+// The module's registration state. Plain values, constant-initialised: the subsystem has no static
+// initialiser, start-up fills them.
+constinit TEVNUVAttrId* gAttributeId = nullptr;
+constinit TEVNUVAttributeDef* gAttributeDefinition = nullptr;
+constinit short gRegistrationMarker = 0;
+
+}  // namespace
+
+void TEVGNNameAttribute::BuildAttributeId() {
+  // A function-local static: built by this first call, destroyed when the module that holds it is
+  // unloaded (or the process ends), which removes the identifier's registration.
+  static TEVNUVAttrId identifier;
+  gAttributeId = &identifier;
+}
+
+void TEVGNNameAttribute::RegisterAttributeId() {
+  if (gRegistrationMarker != 0) return;
+  gRegistrationMarker = TEVNUVStreamAttribute::TEVNUVAttrIdSecureInit();
+  (void)gAttributeId->SecureInit("TEVGNNameAttribute", "TEVGNNameAttribute", &TEVNUVStreamAttribute::_UAID, 1,
+                                 &TEVGNNameAttribute::CreateEmpty, 0, gAttributeDefinition);
+}
+
+TEVGNNameAttribute::TEVGNNameAttribute(TEVGNName* iName) : _name(iName) {
+  if (_name) _name->AddRef();
+  _mark = 1;
+}
+
+TEVGNNameAttribute::TEVGNNameAttribute() : _mark(1), _name(nullptr) {}
+
+TEVGNNameAttribute::~TEVGNNameAttribute() {
+  if (_name) std::exchange(_name, nullptr)->Release();
+}
+
+TEVNUVAttribute* TEVGNNameAttribute::CreateEmpty() {
+  return new TEVGNNameAttribute();  // null, without a constructor call, when the allocator gives none
+}
+
+HRESULT TEVGNNameAttribute::GetName(TEVGNName*& oName) const {
+  oName = _name;
+  return S_OK;
+}
+
+TEVNUVAttrId* TEVGNNameAttribute::ModuleAttributeId() {
+  return gAttributeId;
+}
+
+TEVNUVAttrId* TEVGNNameAttribute::GetAttributeId() const {
+  return gAttributeId;
+}
+
+TEVNUVAttributeDef* TEVGNNameAttribute::GetAttributeDefinition() const {
+  return gAttributeDefinition;
+}
+
+void TEVGNNameAttribute::Stream(TEVMathStream& ioStream) {
+  if (!_name) return TEVGNTrace(100, "TEVGNNameAttribute::Stream");
+  if (FAILED(_name->Stream(ioStream))) TEVGNTrace(200, "TEVGNNameAttribute::Stream");
+}
+
+void TEVGNNameAttribute::UnStream(TEVMathStream& ioStream) {
+  // An attribute made by CreateEmpty holds nothing here; any other would lose its name's reference.
+  if (_name) std::exchange(_name, nullptr)->Release();
+  TEVGNRefPtr<TEVGNName> read;  // released if the record is refused after all
+  const HRESULT hr = TEVGNNameRoot::Unstream(ioStream, read.Out());
+  if (FAILED(hr) || !read) return TEVGNTrace(100, "TEVGNNameAttribute::UnStream");
+  _name = read.Detach();  // the new name's one reference now belongs to the attribute
+}

@@ -1,0 +1,32 @@
+// The library's entry points for a modeler: name the cells of an operation's result body from the
+// operation's journal, check that a body's cells carry their names, and hand out a name manager. The
+// class holds no state: build a TEVGNSession wherever one is needed.
+#pragma once
+
+#include "TEVGNModelExport.h"
+#include "TEVSysTypes.h"
+
+class TEVBody_var;
+class TEVGNNameManager;
+class TEVGNOperationId;
+class TEVNUVJournalList;
+
+class TEVGN_API TEVGNSession {
+ public:
+  TEVGNSession() = default;
+  TEVGNSession(const TEVGNSession&) = default;
+  TEVGNSession(TEVGNSession&&) = default;
+  // Both do nothing but return the object.
+  TEVGNSession& operator=(const TEVGNSession& iOther);
+  TEVGNSession& operator=(TEVGNSession&& iOther);
+
+  // Gives a name to every cell of the body that the journal's items treat or that must carry one; the
+  // same body, journal and operation identifier give the same names on every recompute. The journal is
+  // brought to its final form. Neither the journal nor the identifier gains or loses a reference.
+  HRESULT CreateNaming(const TEVBody_var& iBody, TEVNUVJournalList& ioJournal,
+                       TEVGNOperationId& ioOperationId);
+  // S_OK when every cell of the body that must carry a name carries one.
+  HRESULT CheckNaming(const TEVBody_var& iBody);
+  // A new name manager whose one reference belongs to the caller (end it with Release).
+  HRESULT CreateNameManager(TEVGNNameManager*& oManager);
+};

@@ -1,0 +1,37 @@
+// The allocator behind the operator new and delete of the modeler's two base classes, TEVBaseUnknown
+// and TEVNUVVirtual (internal to the modeler library): nothrow, so a failed allocation gives null; it
+// counts the objects it handed out and not yet freed, and gives null on purpose when a test's failure
+// switch (TEVModelerTestSwitches.h) says so.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+#include "TEVFaultCountdown.h"
+
+namespace tev_detail {
+
+class CountedAllocator {
+ public:
+  constexpr CountedAllocator() = default;
+  CountedAllocator(const CountedAllocator&) = delete;
+  CountedAllocator& operator=(const CountedAllocator&) = delete;
+
+  // Null when memory is short or the failure switch fires; never throws.
+  void* Allocate(std::size_t iSize) noexcept;
+  // Frees what Allocate gave; null is ignored.
+  void Free(void* iMemory) noexcept;
+
+  long Live() const { return _live.load(std::memory_order_relaxed); }
+  FaultCountdown& Fault() { return _fault; }
+
+ private:
+  std::atomic<long> _live{0};
+  FaultCountdown _fault;
+};
+
+// The allocators of TEVBaseUnknown (object-modeler objects) and TEVNUVVirtual (attributes).
+CountedAllocator& BaseUnknownAllocator();
+CountedAllocator& NUVVirtualAllocator();
+
+}  // namespace tev_detail

@@ -1,0 +1,161 @@
+#include "TEVGNJournalTranslator.h"
+
+#include "TEVBody.h"
+#include "TEVCell.h"
+#include "TEVGNName.h"
+#include "TEVGNOperationId.h"
+#include "TEVGNRefPtr.h"
+#include "TEVListPtrTEVCell.h"
+#include "TEVListPtrTEVGNName.h"
+#include "TEVListPtrTEVGeometry.h"
+#include "TEVNUVJournalList.h"
+#include "TEVString.h"
+#include "TEVUnicodeString.h"
+#include "attributes/TEVGNAttributeManager.h"
+#include "names/TEVGNFail.h"
+#include "names/TEVGNNameFactory.h"
+
+namespace {
+
+// The journal item types the translator acts on; it knows them only by their numbers.
+constexpr int kNameFromInputs = 21;  // a new name from the inputs' names and the item text
+constexpr int kSameAttribute = 23;   // the single input's attribute, passed on
+constexpr int kSameAttributeToo = 24;
+constexpr int kComposedInputs = 25;  // the composition of the inputs' names
+
+}  // namespace
+
+HRESULT TEVGNJournalTranslator::CreateTEVGNJournalTranslator(TEVGNOperationId& iOperationId,
+                                                             TEVGNJournalTranslator*& oTranslator) {
+  oTranslator = new TEVGNJournalTranslator(iOperationId);
+  return S_OK;
+}
+
+TEVGNJournalTranslator::TEVGNJournalTranslator(TEVGNOperationId& iOperationId)
+    : _operationId(&iOperationId),
+      _namedCells(0, TEVCellHashTable::HashKeyFunction, TEVCellHashTable::CompareFunction),
+      _manager(new TEVGNAttributeManager()) {}
+
+TEVGNJournalTranslator::~TEVGNJournalTranslator() {
+  // Deleted, not released: the translator owns the manager outright.
+  delete _manager;
+  _manager = nullptr;
+}
+
+HRESULT TEVGNJournalTranslator::ConvertJournalToNaming(const TEVBody_var& iBody,
+                                                       TEVNUVJournalList& ioJournal) {
+  TEVListPtrTEVCell expected;
+  // Serves only the one report of the expected cells below; its table stays empty.
+  TEVGNAttributeManager reporter;
+
+  ioJournal.Tass();
+  for (TEVNUVJournal* entry = ioJournal.Next(nullptr); entry; entry = ioJournal.Next(entry)) {
+    TEVNUVJournalItem* item = entry->GetItem();
+    if (!item) continue;
+    if (FAILED(ConvertItemToNaming(item)))
+      return TEVGNFail(100, "TEVGNJournalTranslator::ConvertJournalToNaming");
+  }
+
+  if (FAILED(reporter.BatchGet(iBody, expected, nullptr))) {
+    return TEVGNFail(200, "TEVGNJournalTranslator::ConvertJournalToNaming");
+  }
+  // Every unnamed expected cell receives the name of the identifier alone. That name is the same for
+  // all of them, so it is made once, at the first cell that needs it, and put on each: through the
+  // manager they all share the attribute it made for the first, as they would if each cell had a name
+  // object of its own.
+  const TEVListPtrTEVGNName noInputs;
+  const TEVUnicodeString noText;
+  TEVGNRefPtr<TEVGNName> identifierName;
+  const TEVListPtrTEVCell& cells = expected;
+  const int count = cells.Size();
+  for (int i = 1; i <= count; ++i) {
+    const TEVCell_var cell(cells[i]);
+    if (!cell) return TEVGNFail(300, "TEVGNJournalTranslator::ConvertJournalToNaming");
+    if (_namedCells.Locate(cell.GetPointer())) continue;
+    if (!identifierName) {
+      if (FAILED(TEVGNNameFactory::CreateGNName(*_operationId, noInputs, noText, identifierName.Out()))) {
+        return TEVGNFail(400, "TEVGNJournalTranslator::ConvertJournalToNaming");
+      }
+      if (!identifierName) return TEVGNFail(500, "TEVGNJournalTranslator::ConvertJournalToNaming");
+    }
+    if (FAILED(_manager->AddNameToCell(cell, identifierName.Get()))) {
+      return TEVGNFail(600, "TEVGNJournalTranslator::ConvertJournalToNaming");
+    }
+  }
+  return S_OK;
+}
+
+HRESULT TEVGNJournalTranslator::ConvertItemToNaming(TEVNUVJournalItem* iItem) {
+  TEVListPtrTEVGeometry inputs;
+  TEVListPtrTEVGeometry outputs;
+  iItem->GetFirstObjs(inputs);
+  iItem->GetLastObjs(outputs);
+  TEVUnicodeString text;
+  if (const TEVNUVJournalInfo* info = iItem->GetAssociatedInfo()) {
+    TEVString narrow;
+    info->GetText(narrow);
+    text = narrow.CastToCharPtr();
+  }
+  const int type = iItem->GetType();
+  const TEVListPtrTEVGeometry& in = inputs;
+  const TEVListPtrTEVGeometry& out = outputs;
+
+  if (type == kNameFromInputs || type == kComposedInputs) {
+    TEVListPtrTEVGNName names;
+    if (FAILED(GetNamesOf(in, names))) return TEVGNFail(100, "TEVGNJournalTranslator::ConvertItemToNaming");
+    // One name per item, whatever the number of outputs: they all share its attribute.
+    TEVGNRefPtr<TEVGNName> name;
+    if (type == kComposedInputs) {
+      if (FAILED(TEVGNNameFactory::ComposeGNNames(names, name.Out())) || !name) {
+        return TEVGNFail(200, "TEVGNJournalTranslator::ConvertItemToNaming");
+      }
+    } else if (FAILED(TEVGNNameFactory::CreateGNName(*_operationId, names, text, name.Out())) || !name) {
+      return TEVGNFail(300, "TEVGNJournalTranslator::ConvertItemToNaming");
+    }
+    for (int i = 1; i <= out.Size(); ++i) {
+      const TEVCell_var cell(out[i]);
+      if (!cell) return TEVGNFail(500, "TEVGNJournalTranslator::ConvertItemToNaming");
+      if (FAILED(_manager->AddNameToCell(cell, name.Get()))) {
+        return TEVGNFail(600, "TEVGNJournalTranslator::ConvertItemToNaming");
+      }
+      _namedCells.Insert(cell.GetPointer());
+    }
+  } else if (type == kSameAttribute || type == kSameAttributeToo) {
+    if (in.Size() != 1) return TEVGNFail(700, "TEVGNJournalTranslator::ConvertItemToNaming");
+    const TEVCell_var source(in[1]);
+    if (!source) return TEVGNFail(800, "TEVGNJournalTranslator::ConvertItemToNaming");
+    // The input's name is not read here: a missing attribute is found by the transfer itself.
+    for (int i = 1; i <= out.Size(); ++i) {
+      const TEVCell_var target(out[i]);
+      if (!target) return TEVGNFail(900, "TEVGNJournalTranslator::ConvertItemToNaming");
+      if (FAILED(_manager->TransferName(source, target))) {
+        return TEVGNFail(1000, "TEVGNJournalTranslator::ConvertItemToNaming");
+      }
+      _namedCells.Insert(target.GetPointer());
+    }
+  }
+  return S_OK;
+}
+
+HRESULT TEVGNJournalTranslator::GetNamesOf(const TEVListPtrTEVGeometry& iObjects,
+                                           TEVListPtrTEVGNName& oNames) {
+  oNames.RemoveAll(TEVCollec::ReleaseAllocatedMemory);
+  for (int i = 1; i <= iObjects.Size(); ++i) {
+    const TEVCell_var cell(iObjects[i]);
+    TEVGNName* name = nullptr;
+    if (!cell || FAILED(_manager->GetNameOfCell(cell, name)) || !name) {
+      return TEVGNFail(200, "TEVGNJournalTranslator::GetNamesOf");
+    }
+    oNames.Append(name);
+  }
+  return S_OK;
+}
+
+HRESULT TEVGNJournalTranslator::CheckNaming(const TEVBody_var& iBody) {
+  TEVGNAttributeManager reader;
+  TEVListPtrTEVCell cells;
+  TEVListPtrTEVGNName names;
+  if (FAILED(reader.BatchGet(iBody, cells, &names)))
+    return TEVGNFail(100, "TEVGNJournalTranslator::CheckNaming");
+  return S_OK;
+}

@@ -1,0 +1,58 @@
+// Turns the journal of one modeling operation into names on the cells of the operation's result body.
+//
+// Item phase: the journal's items are walked in order and, by item type, every output cell receives
+//   21  one new name derived from the operation identifier, the names of all input cells and the item
+//       text;
+//   23, 24  the very attribute that the item's single input cell carries;
+//   25  the composition of the names of all input cells;
+// and any other type changes nothing. Every output cell so treated enters the named-cell set.
+// Completion phase: each cell of the body that must carry a name and is not in the set receives the
+// name derived from the operation identifier alone.
+//
+// All names go through the translator's one manager, so equal names share one attribute for the whole
+// call. The translator takes no reference on the operation identifier or on the journal: the caller
+// keeps both alive while the translator lives.
+#pragma once
+
+#include "TEVCellHashTable.h"
+#include "TEVSysTypes.h"
+
+class TEVBody_var;
+class TEVGNAttributeManager;
+class TEVGNOperationId;
+class TEVListPtrTEVGNName;
+class TEVListPtrTEVGeometry;
+class TEVNUVJournalItem;
+class TEVNUVJournalList;
+
+class TEVGNJournalTranslator {
+ public:
+  // A new translator for the operation, with an empty named-cell set and a fresh manager; the caller
+  // deletes it. Always succeeds (memory shortage raises the standard exception).
+  [[nodiscard]] static HRESULT CreateTEVGNJournalTranslator(TEVGNOperationId& iOperationId,
+                                                            TEVGNJournalTranslator*& oTranslator);
+  TEVGNJournalTranslator(const TEVGNJournalTranslator&) = delete;
+  TEVGNJournalTranslator& operator=(const TEVGNJournalTranslator&) = delete;
+  // Deletes the manager; the attributes it put on cells stay there with their names.
+  ~TEVGNJournalTranslator();
+
+  // Both phases, once per translator. The journal is brought to its final form first. A failing item
+  // stops the walk (later entries are not read, the completion phase does not run); what was named
+  // before a failure stays named.
+  [[nodiscard]] HRESULT ConvertJournalToNaming(const TEVBody_var& iBody, TEVNUVJournalList& ioJournal);
+  // The item phase's work for one (non-null) item.
+  [[nodiscard]] HRESULT ConvertItemToNaming(TEVNUVJournalItem* iItem);
+  // Replaces the list's content with the names of the objects, in order, lent by the manager (no
+  // reference added). Fails at the first object that is not a cell or carries no name.
+  [[nodiscard]] HRESULT GetNamesOf(const TEVListPtrTEVGeometry& iObjects, TEVListPtrTEVGNName& oNames);
+
+  // S_OK when every cell of the body that must carry a name carries one.
+  [[nodiscard]] static HRESULT CheckNaming(const TEVBody_var& iBody);
+
+ private:
+  explicit TEVGNJournalTranslator(TEVGNOperationId& iOperationId);
+
+  TEVGNOperationId* _operationId;   // the caller's, not counted
+  TEVCellHashTable _namedCells;     // output cells the items treated; plain pointers
+  TEVGNAttributeManager* _manager;  // owned
+};

@@ -1,0 +1,45 @@
+#include "TEVGNSession.h"
+
+#include <memory>
+
+#include "TEVBody.h"
+#include "TEVGNJournalTranslator.h"
+#include "TEVGNNameManager.h"
+#include "TEVGNOperationId.h"
+#include "TEVNUVJournalList.h"
+#include "attributes/TEVGNAttributeManager.h"
+#include "names/TEVGNFail.h"
+
+TEVGNSession& TEVGNSession::operator=(const TEVGNSession&) {
+  return *this;
+}
+
+TEVGNSession& TEVGNSession::operator=(TEVGNSession&&) {
+  return *this;
+}
+
+HRESULT TEVGNSession::CreateNaming(const TEVBody_var& iBody, TEVNUVJournalList& ioJournal,
+                                   TEVGNOperationId& ioOperationId) {
+  if (!iBody) return TEVGNFail(100, "TEVGNSession::CreateNaming");
+  TEVGNJournalTranslator* created = nullptr;
+  (void)TEVGNJournalTranslator::CreateTEVGNJournalTranslator(ioOperationId, created);
+  // Deleted on every path, an exception's included; after the trace of a failure.
+  std::unique_ptr<TEVGNJournalTranslator> translator(created);
+  HRESULT result = S_OK;
+  if (FAILED(translator->ConvertJournalToNaming(iBody, ioJournal)))
+    result = TEVGNFail(300, "TEVGNSession::CreateNaming");
+  translator.reset();
+  return result;
+}
+
+HRESULT TEVGNSession::CheckNaming(const TEVBody_var& iBody) {
+  if (!iBody) return TEVGNFail(100, "TEVGNSession::CheckNaming");
+  if (FAILED(TEVGNJournalTranslator::CheckNaming(iBody))) return TEVGNFail(200, "TEVGNSession::CheckNaming");
+  return S_OK;
+}
+
+HRESULT TEVGNSession::CreateNameManager(TEVGNNameManager*& oManager) {
+  oManager = nullptr;
+  oManager = new TEVGNAttributeManager();
+  return S_OK;
+}
