@@ -180,9 +180,7 @@ TEST(HistoryErrors, TheBaseOfTheCasesIsAccepted) {
   WriteFile(folder.File("h.json"), kGood);
   const tevgn_test::ToolResult result = RunTool({"run", folder.File("h.json"), "-o", folder.File("m")});
   EXPECT_THAT(result.err, testing::Not(HasSubstr("h.json:")));
-#ifdef TEVGN_TOOL_NAMES
   EXPECT_EQ(result.exitCode, 0) << result.err;
-#endif
 }
 
 TEST(HistoryErrors, UnreadableFilesAndBadUsage) {

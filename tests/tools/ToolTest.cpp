@@ -23,12 +23,6 @@ using tevgn_test::TempFolder;
 using tevgn_test::ToolResult;
 using tevgn_test::WriteFile;
 
-#ifndef TEVGN_TOOL_NAMES
-#define REQUIRE_NAMING() GTEST_SKIP() << "this build of the tool has no naming"
-#else
-#define REQUIRE_NAMING() (void)0
-#endif
-
 // The two example models, made once for the suite.
 class ToolTest : public testing::Test {
  protected:
@@ -68,7 +62,6 @@ std::string ToolTest::before;
 std::string ToolTest::after;
 
 TEST_F(ToolTest, RunNamesEveryCellAndSavesEveryBody) {
-  REQUIRE_NAMING();
   const TempFolder local;
   const ToolResult result = RunTool({"run", ExampleHistory("block-pad-fillet.json"), "-o", local.File("m")});
   EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -104,7 +97,6 @@ TEST_F(ToolTest, RunNamesEveryCellAndSavesEveryBody) {
 }
 
 TEST_F(ToolTest, DumpShowsKindsCompositionAndSharedAttributes) {
-  REQUIRE_NAMING();
   const json dump = Json(RunTool({"dump", before, "--json", "--body", "Pad"}));
   ASSERT_EQ(dump["bodies"].size(), 1u);
   const std::map<std::string, json> pad = Cells(dump, "Pad");
@@ -134,7 +126,6 @@ TEST_F(ToolTest, DumpShowsKindsCompositionAndSharedAttributes) {
 }
 
 TEST_F(ToolTest, CheckPassesOnSavedModels) {
-  REQUIRE_NAMING();
   const ToolResult result = RunTool({"check", before});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "body 1 Block: ok\nbody 2 Pad: ok\nbody 3 Fillet: ok\n3 of 3 bodies checked ok\n");
@@ -154,7 +145,6 @@ void Rewrite(const std::string& iPath, const std::string& iFrom, const std::stri
 }
 
 TEST_F(ToolTest, DamagedModelFilesSayWhatAndWhere) {
-  REQUIRE_NAMING();
   const TempFolder local;
   const std::string model = local.File("m");
 
@@ -196,7 +186,6 @@ struct FailingJournal {
 };
 
 TEST_F(ToolTest, NamingFailuresPrintTheTraceChainAndWriteNothing) {
-  REQUIRE_NAMING();
   // The first operation names f1 but leaves f2 without a name ("named" lists f1 only).
   const std::string head =
       "{\"version\": 1, \"operations\": [\n"
@@ -264,7 +253,6 @@ std::map<std::string, Found> FoundByBody(const json& iResolve, std::size_t iName
 }
 
 TEST_F(ToolTest, ResolveFindsEqualAmbiguousAndMatchingCells) {
-  REQUIRE_NAMING();
   const std::map<std::string, json> oldPad = Cells(Json(RunTool({"dump", before, "--json"})), "Pad");
   const std::map<std::string, json> newPad = Cells(Json(RunTool({"dump", after, "--json"})), "Pad");
 
@@ -308,7 +296,6 @@ TEST_F(ToolTest, ResolveFindsEqualAmbiguousAndMatchingCells) {
 }
 
 TEST_F(ToolTest, DiffReportsKeptAmbiguousLostAndNewNames) {
-  REQUIRE_NAMING();
   const json diff = Json(RunTool({"diff", before, after, "--json"}));
   ASSERT_EQ(diff["bodies"].size(), 3u);
   std::map<std::string, json> counts;
@@ -348,7 +335,6 @@ TEST_F(ToolTest, DiffReportsKeptAmbiguousLostAndNewNames) {
 }
 
 TEST_F(ToolTest, DemoRunsTheExampleHistories) {
-  REQUIRE_NAMING();
   const TempFolder local;
   const ToolResult result = RunTool({"demo", "--dir", local.Path()});
   EXPECT_EQ(result.exitCode, 0) << result.err;
