@@ -4,9 +4,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
-#include <unordered_map>
 
 #include "JsonText.h"
 
@@ -36,6 +35,43 @@ bool IsIdentifier(std::string_view iText) {
 std::string Quoted(std::string_view iText) {
   return json(std::string(iText)).dump(-1, ' ', false, json::error_handler_t::replace);
 }
+
+// The elements of one operation by id: open addressing over positions, so that a history of a million
+// cells costs a million small probes rather than a million allocated nodes.
+class IdTable {
+ public:
+  // Indexes the operation's elements; the position of the first element whose id an earlier one
+  // already has, or npos.
+  std::size_t Build(const Operation& iOperation) {
+    _operation = &iOperation;
+    std::size_t capacity = 16;
+    while (capacity < 2 * iOperation.ElementCount()) capacity *= 2;
+    _slots.assign(capacity, 0);
+    for (std::size_t e = 0; e < iOperation.ElementCount(); ++e) {
+      std::size_t slot = Slot(iOperation.ElementId(e));
+      for (; _slots[slot] != 0; slot = (slot + 1) & (capacity - 1))
+        if (iOperation.ElementId(_slots[slot] - 1) == iOperation.ElementId(e)) return e;
+      _slots[slot] = static_cast<std::uint32_t>(e + 1);
+    }
+    return std::string::npos;
+  }
+
+  // The element of the id, or npos.
+  std::size_t Find(std::string_view iId) const {
+    if (_slots.empty()) return std::string::npos;
+    for (std::size_t slot = Slot(iId); _slots[slot] != 0; slot = (slot + 1) & (_slots.size() - 1))
+      if (_operation->ElementId(_slots[slot] - 1) == iId) return _slots[slot] - 1;
+    return std::string::npos;
+  }
+
+ private:
+  std::size_t Slot(std::string_view iId) const {
+    return std::hash<std::string_view>()(iId) & (_slots.size() - 1);
+  }
+
+  const Operation* _operation = nullptr;
+  std::vector<std::uint32_t> _slots;  // element + 1; 0 for an empty slot
+};
 
 bool NamesCells(int iType) {
   return iType == 21 || iType == 23 || iType == 24 || iType == 25;
@@ -139,15 +175,17 @@ class Loader {
     return *it;
   }
 
-  const std::string& String(const json& iValue, const JsonPath& iPath, const std::string& iWhat) const {
-    if (!iValue.is_string()) Fail(iPath, "expected " + iWhat + ", a string, found " + Kind(iValue));
+  const std::string& String(const json& iValue, const JsonPath& iPath, const char* iWhat) const {
+    if (!iValue.is_string())
+      Fail(iPath, std::string("expected ") + iWhat + ", a string, found " + Kind(iValue));
     return iValue.get_ref<const std::string&>();
   }
 
-  const std::string& Identifier(const json& iValue, const JsonPath& iPath, const std::string& iWhat) const {
+  const std::string& Identifier(const json& iValue, const JsonPath& iPath, const char* iWhat) const {
     const std::string& text = String(iValue, iPath, iWhat);
     if (!IsIdentifier(text))
-      Fail(iPath, "expected " + iWhat + " of letters, digits, '_' and '-', found " + Quoted(text));
+      Fail(iPath,
+           std::string("expected ") + iWhat + " of letters, digits, '_' and '-', found " + Quoted(text));
     return text;
   }
 
@@ -175,7 +213,6 @@ class Loader {
 
     LoadCells(Required(iValue, iPath, "cells"), iPath.Key("cells"), oOperation);
     _currentCellCount = oOperation.cells.size();
-    std::unordered_map<std::string_view, std::size_t>& ids = _ids[_current];
     if (iValue.contains("objects")) {
       const json& objects = iValue["objects"];
       const JsonPath path = iPath.Key("objects");
@@ -184,13 +221,11 @@ class Loader {
       for (std::size_t i = 0; i < objects.size(); ++i)
         oOperation.objects.push_back(Identifier(objects[i], path.Index(i), "an object id"));
     }
-    // The id table points into the operation's lists, which no longer grow.
-    ids.reserve(oOperation.ElementCount());
-    for (std::size_t e = 0; e < oOperation.ElementCount(); ++e) {
-      const auto [it, inserted] = ids.emplace(oOperation.ElementId(e), e);
-      if (!inserted)
-        Fail(ElementPath(iPath, oOperation, e), "duplicate cell or object id " + Quoted(it->first));
-    }
+    // The id table reads the operation's lists, which no longer grow.
+    const std::size_t duplicate = _ids[_current].Build(oOperation);
+    if (duplicate != std::string::npos)
+      Fail(ElementPath(iPath, oOperation, duplicate),
+           "duplicate cell or object id " + Quoted(oOperation.ElementId(duplicate)));
 
     LoadNamed(iValue, iPath, oOperation);
     _bodies.emplace(oOperation.body, _current);
@@ -252,17 +287,17 @@ class Loader {
     const json& named = iValue["named"];
     const JsonPath path = iPath.Key("named");
     if (!named.is_array()) Fail(path, "expected an array of cell ids, found " + Kind(named));
-    const std::unordered_map<std::string_view, std::size_t>& ids = _ids[_current];
+    const IdTable& ids = _ids[_current];
     std::vector<bool> seen(oOperation.cells.size(), false);
     oOperation.named.reserve(named.size());
     for (std::size_t i = 0; i < named.size(); ++i) {
       const std::string& id = Identifier(named[i], path.Index(i), "a cell id");
-      const auto it = ids.find(id);
-      if (it == ids.end() || !oOperation.IsCell(it->second))
+      const std::size_t element = ids.Find(id);
+      if (element == std::string::npos || !oOperation.IsCell(element))
         Fail(path.Index(i), Quoted(id) + " is not a cell of this operation's result");
-      if (seen[it->second]) Fail(path.Index(i), "cell " + Quoted(id) + " is listed twice");
-      seen[it->second] = true;
-      oOperation.named.push_back(it->second);
+      if (seen[element]) Fail(path.Index(i), "cell " + Quoted(id) + " is listed twice");
+      seen[element] = true;
+      oOperation.named.push_back(element);
     }
   }
 
@@ -319,7 +354,7 @@ class Loader {
       const std::string_view id = std::string_view(text).substr(dot + 1);
       std::size_t operation = _current;
       if (body != _body) {
-        const auto it = _bodies.find(std::string(body));
+        const auto it = _bodies.find(body);
         if (it == _bodies.end())
           Fail(at, "unknown reference " + Quoted(text) + ": no earlier operation has a result body " +
                        Quoted(body));
@@ -327,16 +362,15 @@ class Loader {
           Fail(at, "output " + Quoted(text) + " is not in this operation's result " + Quoted(_body));
         operation = it->second;
       }
-      const auto& ids = _ids[operation];
-      const auto element = ids.find(id);
-      if (element == ids.end())
+      const std::size_t element = _ids[operation].Find(id);
+      if (element == std::string::npos)
         Fail(at, "unknown reference " + Quoted(text) + ": body " + Quoted(body) + " has no cell or object " +
                      Quoted(id));
-      if (inputs && operation == _current && element->second < _currentCellCount && !iNamed[element->second])
+      if (inputs && operation == _current && element < _currentCellCount && !iNamed[element])
         Fail(at,
              "unknown reference " + Quoted(text) +
                  ": a cell of this operation's own result is an input only after an earlier item named it");
-      oRefs.push_back({operation, element->second});
+      oRefs.push_back({operation, element});
     }
   }
 
@@ -348,8 +382,8 @@ class Loader {
   std::string _body;
   std::optional<std::size_t> _entry;
   std::size_t _currentCellCount = 0;
-  std::unordered_map<std::string, std::size_t> _bodies;
-  std::vector<std::unordered_map<std::string_view, std::size_t>> _ids;
+  std::map<std::string, std::size_t, std::less<>> _bodies;
+  std::vector<IdTable> _ids;
 };
 
 }  // namespace
@@ -370,10 +404,15 @@ History LoadHistoryFile(const std::string& iPath) {
     throw HistoryError(iPath + ": is a directory, not a history");
   std::ifstream file(iPath, std::ios::binary);
   if (!file) throw HistoryError(iPath + ": cannot open the history: " + std::strerror(errno));
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  if (file.bad()) throw HistoryError(iPath + ": cannot read the history");
-  const std::string text = bytes.str();
+  std::string text;
+  file.seekg(0, std::ios::end);
+  const std::streamoff size = file.tellg();
+  file.seekg(0, std::ios::beg);
+  if (size > 0) {
+    text.resize(static_cast<std::size_t>(size));
+    file.read(text.data(), size);
+  }
+  if (!file) throw HistoryError(iPath + ": cannot read the history");
   return ParseHistory(text, iPath);
 }
 

@@ -60,7 +60,7 @@ std::string DecodeKey(std::string_view iQuoted) {
 }
 
 // The start of the member's value, or of its key, for the last member of that key; npos when none.
-std::size_t FindMember(std::string_view iText, std::size_t iAt, const std::string& iKey, bool iAtKey) {
+std::size_t FindMember(std::string_view iText, std::size_t iAt, std::string_view iKey, bool iAtKey) {
   std::size_t found = std::string_view::npos;
   iAt = SkipSpace(iText, iAt + 1);
   while (iAt < iText.size() && iText[iAt] == '"') {
@@ -105,27 +105,10 @@ TextPosition PositionOfOffset(std::string_view iText, std::size_t iOffset) {
   return position;
 }
 
-JsonPath JsonPath::Key(std::string iKey) const {
-  JsonPath path = *this;
-  path._steps.push_back({false, std::move(iKey), 0, false});
-  return path;
-}
-
-JsonPath JsonPath::KeyItself(std::string iKey) const {
-  JsonPath path = *this;
-  path._steps.push_back({false, std::move(iKey), 0, true});
-  return path;
-}
-
-JsonPath JsonPath::Index(std::size_t iIndex) const {
-  JsonPath path = *this;
-  path._steps.push_back({true, {}, iIndex, false});
-  return path;
-}
-
 std::size_t OffsetOfPath(std::string_view iText, const JsonPath& iPath) {
   std::size_t at = SkipSpace(iText, 0);
-  for (const JsonPath::Step& step : iPath.Steps()) {
+  for (std::size_t s = 0; s < iPath.Depth(); ++s) {
+    const JsonPath::Step& step = iPath.At(s);
     if (at >= iText.size()) break;
     std::size_t next = std::string_view::npos;
     if (!step.isIndex && iText[at] == '{') next = FindMember(iText, at, step.key, step.atKey);

@@ -3,10 +3,10 @@
 // scan the text again to find where it starts. Nothing here costs anything on the success path.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tevgn {
 
@@ -18,25 +18,38 @@ struct TextPosition {
 
 TextPosition PositionOfOffset(std::string_view iText, std::size_t iOffset);
 
-// The path of a value inside a document: object keys and array indexes, outermost first.
+// The path of a value inside a document: object keys and array indexes, outermost first. A path is a
+// small value without allocation, made for every value the loader looks at; its keys are views, so the
+// texts they come from (literals, the parsed document's keys) must outlive it.
 class JsonPath {
  public:
+  static constexpr std::size_t kMaxDepth = 8;
+
   JsonPath() = default;
-  JsonPath Key(std::string iKey) const;
-  JsonPath Index(std::size_t iIndex) const;
+  JsonPath Key(std::string_view iKey) const { return With({false, iKey, 0, false}); }
+  JsonPath Index(std::size_t iIndex) const { return With({true, {}, iIndex, false}); }
   // The member's key itself rather than its value (for a key that should not be there).
-  JsonPath KeyItself(std::string iKey) const;
+  JsonPath KeyItself(std::string_view iKey) const { return With({false, iKey, 0, true}); }
 
   struct Step {
     bool isIndex;
-    std::string key;
+    std::string_view key;
     std::size_t index;
     bool atKey;
   };
-  const std::vector<Step>& Steps() const { return _steps; }
+  std::size_t Depth() const { return _depth; }
+  const Step& At(std::size_t iStep) const { return _steps[iStep]; }
 
  private:
-  std::vector<Step> _steps;
+  // Steps beyond the maximum depth are dropped: the path then leads to the deepest value it holds.
+  JsonPath With(const Step& iStep) const {
+    JsonPath path = *this;
+    if (path._depth < kMaxDepth) path._steps[path._depth++] = iStep;
+    return path;
+  }
+
+  std::array<Step, kMaxDepth> _steps{};
+  std::size_t _depth = 0;
 };
 
 // The byte offset where the value at the path starts, in text that is valid JSON. When an object holds a

@@ -1,6 +1,6 @@
 #include "ModelView.h"
 
-#include "CellLabel.h"
+#include "BodyLabels.h"
 #include "Naming.h"
 #include "TEVGNName.h"
 #include "TEVModelFile.h"
@@ -15,7 +15,7 @@ ModelView::~ModelView() {
 }
 
 bool ModelView::Load(const std::string& iPath, std::string& oError) {
-  CellLabel::Register();
+  BodyLabels::Register();
   _path = iPath;
   _bodies.clear();
   _warnings.clear();
@@ -44,10 +44,13 @@ bool ModelView::Load(const std::string& iPath, std::string& oError) {
       CellView& cellView = view.cells[static_cast<std::size_t>(c - 1)];
       cellView.position = c;
       cellView.dimension = cell->GetDimension();
-      const std::string* label = CellLabel::Of(cell);
-      if (label) {
-        cellView.label = *label;
-        if (view.name.empty()) view.name = label->substr(0, label->find('.'));
+      const BodyLabels* labels = BodyLabels::Of(cell);
+      const std::string* id = labels && labels->CellCount() == static_cast<std::size_t>(body->GetCellCount())
+                                  ? labels->CellId(c)
+                                  : nullptr;
+      if (id) {
+        cellView.label = labels->Body() + "." + *id;
+        if (view.name.empty()) view.name = labels->Body();
       } else {
         cellView.label = "@" + std::to_string(b) + "." + std::to_string(c);
       }

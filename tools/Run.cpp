@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "CellLabel.h"
+#include "BodyLabels.h"
 #include "Naming.h"
 #include "Progress.h"
 #include "TEVGeometry.h"
@@ -35,12 +35,13 @@ BuiltOperation BuildBody(const Operation& iOperation) {
   built.body = TEVBody::Create();
   Required(built.body.GetPointer());
   built.elements.reserve(iOperation.ElementCount());
-  const std::string prefix = iOperation.body + ".";
+  std::vector<std::string> ids;
+  ids.reserve(iOperation.cells.size());
   for (const CellSpec& spec : iOperation.cells) {
-    TEVCell* cell = Required(built.body->CreateCell(spec.dimension));
-    if (!CellLabel::Attach(cell, prefix + spec.id)) throw std::bad_alloc();
-    built.elements.push_back(cell);
+    built.elements.push_back(Required(built.body->CreateCell(spec.dimension)));
+    ids.push_back(spec.id);
   }
+  if (!BodyLabels::Attach(*built.body, iOperation.body, std::move(ids))) throw std::bad_alloc();
   built.objects.reserve(iOperation.objects.size());
   for (std::size_t o = 0; o < iOperation.objects.size(); ++o) {
     built.objects.push_back(TEVGeometry::Create());
@@ -82,8 +83,8 @@ void PrintChain(std::ostream& iErr, const std::vector<TEVSysTrace>& iTraces) {
 
 int RunHistory(const History& iHistory, const std::string& iModelPath, const RunOptions& iOptions,
                std::ostream& iOut, std::ostream& iErr) {
-  if (!CellLabel::Register()) {
-    iErr << "tevgn: cannot register the cell label attribute\n";
+  if (!BodyLabels::Register()) {
+    iErr << "tevgn: cannot register the body label attribute\n";
     return kBadInput;
   }
   Progress progress(iErr, iOptions.progress && !iOptions.quiet, iHistory.operations.size());

@@ -177,6 +177,16 @@ TEST_F(ToolTest, DamagedModelFilesSayWhatAndWhere) {
   const ToolResult dump = RunTool({"dump", model, "--body", "Block"});
   EXPECT_EQ(dump.exitCode, 0);
   EXPECT_THAT(dump.out, HasSubstr("(no name)"));
+
+  // Without the tool's labels the cells go by their positions, and so do references to them.
+  WriteFile(model, ReadFile(before));
+  Rewrite(model, "TEVGNToolBodyLabels", "TEVGNToolBodyLabelX");
+  const ToolResult unlabeled = RunTool({"dump", model, "--body", "@2"});
+  EXPECT_EQ(unlabeled.exitCode, 0) << unlabeled.err;
+  EXPECT_THAT(unlabeled.out, StartsWith("body 2 @2: 50 cells, 50 named\n  @2.1 "));
+  EXPECT_THAT(unlabeled.err, HasSubstr("attribute TEVGNToolBodyLabelX dropped"));
+  const json found = Json(RunTool({"resolve", before, "@2.3", "--from", model, "--json", "--body", "Pad"}));
+  EXPECT_EQ(found["names"][0]["bodies"][0]["equal"], json::array({"Pad.f3"}));
 }
 
 struct FailingJournal {
