@@ -79,18 +79,16 @@ void PrintChain(std::ostream& iErr, const std::vector<TEVSysTrace>& iTraces) {
   for (const TEVSysTrace& trace : iTraces) iErr << "    " << trace.code << " " << trace.name << "\n";
 }
 
-}  // namespace
-
-int RunHistory(const History& iHistory, const std::string& iModelPath, const RunOptions& iOptions,
-               std::ostream& iOut, std::ostream& iErr) {
+// Builds, names and checks every operation into oModel; an ExitCode.
+int NameOperations(const History& iHistory, const RunOptions& iOptions, Progress& ioProgress,
+                   std::ostream& iErr, TEVModel& oModel) {
   if (!BodyLabels::Register()) {
     iErr << "tevgn: cannot register the body label attribute\n";
     return kBadInput;
   }
-  Progress progress(iErr, iOptions.progress && !iOptions.quiet, iHistory.operations.size());
   TraceCapture capture([&](const TEVSysTrace& iTrace) {
     if (!iOptions.echoTraces) return;
-    progress.Finish();
+    ioProgress.Finish();
     iErr << "trace: " << iTrace.code << " " << iTrace.name << "\n";
   });
 
@@ -107,7 +105,7 @@ int RunHistory(const History& iHistory, const std::string& iModelPath, const Run
       BuildJournal(operation, built, journal);
       capture.Clear();
       if (FAILED(NameBody(built.back().body, journal, operation.uuid))) {
-        progress.Finish();
+        ioProgress.Finish();
         iErr << "tevgn: " << what << ": naming failed\n";
         PrintChain(iErr, capture.Traces());
         return kNamingFailure;
@@ -115,17 +113,31 @@ int RunHistory(const History& iHistory, const std::string& iModelPath, const Run
     }
     capture.Clear();
     if (FAILED(CheckBody(built.back().body))) {
-      progress.Finish();
+      ioProgress.Finish();
       iErr << "tevgn: " << what << ": check failed: a cell that must carry a name has none\n";
       PrintChain(iErr, capture.Traces());
       return kNamingFailure;
     }
     cells += operation.cells.size();
-    progress.Update(o + 1, cells);
+    ioProgress.Update(o + 1, cells);
   }
+  for (const BuiltOperation& operation : built) oModel.AddBody(operation.body);
+  return kSuccess;
+}
 
+}  // namespace
+
+int NameHistory(const History& iHistory, const RunOptions& iOptions, std::ostream& iErr, TEVModel& oModel) {
+  Progress progress(iErr, false, iHistory.operations.size());
+  return NameOperations(iHistory, iOptions, progress, iErr, oModel);
+}
+
+int RunHistory(const History& iHistory, const std::string& iModelPath, const RunOptions& iOptions,
+               std::ostream& iOut, std::ostream& iErr) {
+  Progress progress(iErr, iOptions.progress && !iOptions.quiet, iHistory.operations.size());
   TEVModel model;
-  for (const BuiltOperation& operation : built) model.AddBody(operation.body);
+  if (const int code = NameOperations(iHistory, iOptions, progress, iErr, model); code != kSuccess)
+    return code;
   progress.Phase("saving");
   std::string error;
   if (FAILED(TEVModelFile::Save(model, iModelPath, error))) {
@@ -135,8 +147,8 @@ int RunHistory(const History& iHistory, const std::string& iModelPath, const Run
   }
   progress.Finish();
   if (!iOptions.quiet)
-    iOut << "named " << cells << " cells of " << iHistory.operations.size() << " operations; saved "
-         << iModelPath << "\n";
+    iOut << "named " << iHistory.CellCount() << " cells of " << iHistory.operations.size()
+         << " operations; saved " << iModelPath << "\n";
   return kSuccess;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "History.h"
+#include "TEVModel.h"
 
 namespace tevgn {
 
@@ -18,6 +19,10 @@ struct RunOptions {
   bool echoTraces = false;  // the library's failure traces on the error stream as they happen
   bool progress = false;    // progress on the error stream (a terminal)
 };
+
+// Builds, names and checks every operation of the history into oModel, without saving. Failures go to
+// iErr. Returns an ExitCode.
+int NameHistory(const History& iHistory, const RunOptions& iOptions, std::ostream& iErr, TEVModel& oModel);
 
 // Runs the history and saves the model at iModelPath. The summary goes to iOut; failures, with the
 // trace chain of a failed naming or check, to iErr. Returns an ExitCode.
