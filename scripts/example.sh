@@ -17,13 +17,19 @@ if ! diff -u "$root/examples/consumer/main.cpp" "$work/readme.cpp"; then
   exit 1
 fi
 
-"$root/scripts/setup.sh" build
+"$root/scripts/setup.sh" build tool
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTEV_BUILD_TESTS=OFF -DTEV_BUILD_BENCH=OFF \
     >/dev/null
 fi
-cmake --build "$build" --target TEVGNModel >/dev/null
+# The package holds the tevgn command too, when the build makes it.
+targets=(TEVGNModel)
+if grep -q '^TEV_BUILD_TOOLS:BOOL=ON' "$build/CMakeCache.txt"; then targets+=(tevgn); fi
+cmake --build "$build" --target "${targets[@]}" >/dev/null
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
+if [ -x "$work/prefix/bin/tevgn" ]; then
+  "$work/prefix/bin/tevgn" --version
+fi
 cmake -S "$root/examples/consumer" -B "$work/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/consumer" >/dev/null
 "$work/consumer/consumer"

@@ -203,12 +203,13 @@ void WriteResolve(const ModelView& iModel, const std::vector<NameQuery>& iQuerie
                          {"ambiguous", equal.size() > 1}});
         continue;
       }
-      iOut << "  " << body->name << ":";
-      if (equal.size() == 1) iOut << " equal " << Labels(equal) << ";";
-      if (equal.size() > 1) iOut << " ambiguous, " << equal.size() << " equal cells " << Labels(equal) << ";";
-      if (equal.empty()) iOut << " no equal cell;";
-      if (!matching.empty()) iOut << " matching " << Labels(matching);
-      iOut << "\n";
+      std::string line;
+      if (equal.size() == 1) line = "equal " + Labels(equal);
+      if (equal.size() > 1)
+        line = "ambiguous, " + std::to_string(equal.size()) + " equal cells " + Labels(equal);
+      if (equal.empty()) line = "no equal cell";
+      if (!matching.empty()) line += "; matching " + Labels(matching);
+      iOut << "  " << body->name << ": " << line << "\n";
     }
     if (!iJson && !any) iOut << "  no cell has this name or shares a string with it\n";
     if (iJson)

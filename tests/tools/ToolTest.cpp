@@ -297,7 +297,7 @@ TEST_F(ToolTest, ResolveFindsEqualAmbiguousAndMatchingCells) {
   EXPECT_THAT(found["Pad"].matching, ElementsAre("Pad.f3"));
 
   const ToolResult text = RunTool({"resolve", before, "Pad.e12", "--from", before, "--body", "Pad"});
-  EXPECT_THAT(text.out, HasSubstr("  Pad: ambiguous, 2 equal cells Pad.e12, Pad.e13;"));
+  EXPECT_THAT(text.out, HasSubstr("  Pad: ambiguous, 2 equal cells Pad.e12, Pad.e13\n"));
   EXPECT_THAT(RunTool({"resolve", before, "0123"}).out, HasSubstr("no cell has this name"));
 
   EXPECT_EQ(RunTool({"resolve", after, "Pad.f99", "--from", before}).exitCode, 2);
