@@ -2,7 +2,8 @@
 # Builds the library (in the folder given, default ./build-example; a folder that is already configured is
 # only brought up to date), installs it into a temporary prefix, then configures, builds and runs the
 # README's example (examples/consumer) against that prefix with find_package(TEVGNModel), as a user outside
-# the tree would. Also checks that the README shows the example's source exactly.
+# the tree would, and runs the installed tevgn command when the build makes it. Also checks that the
+# README shows the example's source exactly.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-example}"
