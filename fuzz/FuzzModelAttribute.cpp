@@ -39,6 +39,21 @@ void Put(TEVNUVAttribute* iAttribute, const std::vector<TEVCell*>& iCells) {
   iAttribute->Release();
 }
 
+// A name attribute made by the module's registered creator and filled from a name record, or null
+// when the module registered none.
+TEVNUVAttribute* NameAttribute(std::vector<unsigned char> iRecord) {
+  const TEVNUVAttributeDef* definition = TEVNUVAttributeDef::Find("TEVGNNameAttribute");
+  TEVNUVAttribute* made = definition ? definition->CreateAttribute() : nullptr;
+  auto* attribute = dynamic_cast<TEVNUVStreamAttribute*>(made);
+  if (!attribute) {
+    if (made) made->Release();
+    return nullptr;
+  }
+  TEVMathStream record(std::move(iRecord));
+  attribute->UnStream(record);
+  return attribute;
+}
+
 }  // namespace
 
 TEVNUVAttrId& FuzzModelAttribute::Id() {
@@ -109,6 +124,23 @@ std::vector<TEVModel> FuzzSeedModels(bool iWithOrphan) {
   Put(Make(true, "second body", {7}), {lone});
   shared.AddBody(second);
   models.push_back(shared);
+
+  // Name records of every kind: simple, composed, composed of one string, of repeated and empty
+  // strings, and of none (a complete record that the name refuses to write again).
+  if (TEVNUVAttributeDef::Find("TEVGNNameAttribute")) {
+    TEVModel names;
+    TEVBody_var named = TEVBody::Create();
+    std::vector<TEVCell*> nameCells;
+    for (int dimension : {0, 1, 2, 2, 1, 3}) nameCells.push_back(named->CreateCell(dimension));
+    Put(NameAttribute({1, 3, 0, 0, 0, 'a', 'b', 'c'}), {nameCells[0], nameCells[3]});
+    Put(NameAttribute({0, 2, 0, 0, 0, 1, 0, 0, 0, 'a', 1, 0, 0, 0, 'b'}), {nameCells[1]});
+    Put(NameAttribute({0, 1, 0, 0, 0, 1, 0, 0, 0, 'q'}), {nameCells[2]});
+    Put(NameAttribute({0, 3, 0, 0, 0, 1, 0, 0, 0, 'a', 1, 0, 0, 0, 'a', 0, 0, 0, 0}), {nameCells[4]});
+    Put(NameAttribute({0, 0, 0, 0, 0}), {nameCells[5]});
+    Put(Make(true, "beside the names", {5}), {nameCells[0]});
+    names.AddBody(named);
+    models.push_back(names);
+  }
 
   if (iWithOrphan) {
     static const bool registered = [] {

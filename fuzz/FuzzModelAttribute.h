@@ -28,5 +28,7 @@ class FuzzModelAttribute : public TEVNUVStreamAttribute {
 };
 
 // The models whose files seed the fuzzer. With iWithOrphan, one of them also carries an attribute
-// registered only by the seed writer, which the fuzzer cannot rebuild (the dropped-record path).
+// registered only by the seed writer, which the fuzzer cannot rebuild (the dropped-record path). When
+// the module is loaded, one more model carries name attributes, made through the creator that the
+// module registered under "TEVGNNameAttribute".
 std::vector<TEVModel> FuzzSeedModels(bool iWithOrphan);

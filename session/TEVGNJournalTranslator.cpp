@@ -17,6 +17,9 @@
 
 namespace {
 
+// Handles are made from an entry's object itself (GetObjectAt): the handle tells a cell from any other
+// object, so the entry need not be read as a typed pointer first.
+
 // The journal item types the translator acts on; it knows them only by their numbers.
 constexpr int kNameFromInputs = 21;  // a new name from the inputs' names and the item text
 constexpr int kSameAttribute = 23;   // the single input's attribute, passed on
@@ -69,7 +72,7 @@ HRESULT TEVGNJournalTranslator::ConvertJournalToNaming(const TEVBody_var& iBody,
   const TEVListPtrTEVCell& cells = expected;
   const int count = cells.Size();
   for (int i = 1; i <= count; ++i) {
-    const TEVCell_var cell(cells[i]);
+    const TEVCell_var cell(cells.GetObjectAt(i));
     if (!cell) return TEVGNFail(300, "TEVGNJournalTranslator::ConvertJournalToNaming");
     if (_namedCells.Locate(cell.GetPointer())) continue;
     if (!identifierName) {
@@ -86,10 +89,12 @@ HRESULT TEVGNJournalTranslator::ConvertJournalToNaming(const TEVBody_var& iBody,
 }
 
 HRESULT TEVGNJournalTranslator::ConvertItemToNaming(TEVNUVJournalItem* iItem) {
-  TEVListPtrTEVGeometry inputs;
-  TEVListPtrTEVGeometry outputs;
-  iItem->GetFirstObjs(inputs);
-  iItem->GetLastObjs(outputs);
+  // The item's objects go into the translator's two lists, which the journal refills for every item:
+  // their storage serves the whole walk.
+  const TEVListPtrTEVGeometry& in = _inputs;
+  const TEVListPtrTEVGeometry& out = _outputs;
+  iItem->GetFirstObjs(_inputs);
+  iItem->GetLastObjs(_outputs);
   TEVUnicodeString text;
   if (const TEVNUVJournalInfo* info = iItem->GetAssociatedInfo()) {
     TEVString narrow;
@@ -97,8 +102,6 @@ HRESULT TEVGNJournalTranslator::ConvertItemToNaming(TEVNUVJournalItem* iItem) {
     text = narrow.CastToCharPtr();
   }
   const int type = iItem->GetType();
-  const TEVListPtrTEVGeometry& in = inputs;
-  const TEVListPtrTEVGeometry& out = outputs;
 
   if (type == kNameFromInputs || type == kComposedInputs) {
     TEVListPtrTEVGNName names;
@@ -113,7 +116,7 @@ HRESULT TEVGNJournalTranslator::ConvertItemToNaming(TEVNUVJournalItem* iItem) {
       return TEVGNFail(300, "TEVGNJournalTranslator::ConvertItemToNaming");
     }
     for (int i = 1; i <= out.Size(); ++i) {
-      const TEVCell_var cell(out[i]);
+      const TEVCell_var cell(out.GetObjectAt(i));
       if (!cell) return TEVGNFail(500, "TEVGNJournalTranslator::ConvertItemToNaming");
       if (FAILED(_manager->AddNameToCell(cell, name.Get()))) {
         return TEVGNFail(600, "TEVGNJournalTranslator::ConvertItemToNaming");
@@ -122,11 +125,11 @@ HRESULT TEVGNJournalTranslator::ConvertItemToNaming(TEVNUVJournalItem* iItem) {
     }
   } else if (type == kSameAttribute || type == kSameAttributeToo) {
     if (in.Size() != 1) return TEVGNFail(700, "TEVGNJournalTranslator::ConvertItemToNaming");
-    const TEVCell_var source(in[1]);
+    const TEVCell_var source(in.GetObjectAt(1));
     if (!source) return TEVGNFail(800, "TEVGNJournalTranslator::ConvertItemToNaming");
     // The input's name is not read here: a missing attribute is found by the transfer itself.
     for (int i = 1; i <= out.Size(); ++i) {
-      const TEVCell_var target(out[i]);
+      const TEVCell_var target(out.GetObjectAt(i));
       if (!target) return TEVGNFail(900, "TEVGNJournalTranslator::ConvertItemToNaming");
       if (FAILED(_manager->TransferName(source, target))) {
         return TEVGNFail(1000, "TEVGNJournalTranslator::ConvertItemToNaming");
@@ -141,7 +144,7 @@ HRESULT TEVGNJournalTranslator::GetNamesOf(const TEVListPtrTEVGeometry& iObjects
                                            TEVListPtrTEVGNName& oNames) {
   oNames.RemoveAll(TEVCollec::ReleaseAllocatedMemory);
   for (int i = 1; i <= iObjects.Size(); ++i) {
-    const TEVCell_var cell(iObjects[i]);
+    const TEVCell_var cell(iObjects.GetObjectAt(i));
     TEVGNName* name = nullptr;
     if (!cell || FAILED(_manager->GetNameOfCell(cell, name)) || !name) {
       return TEVGNFail(200, "TEVGNJournalTranslator::GetNamesOf");

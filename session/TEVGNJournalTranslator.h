@@ -15,13 +15,13 @@
 #pragma once
 
 #include "TEVCellHashTable.h"
+#include "TEVListPtrTEVGeometry.h"
 #include "TEVSysTypes.h"
 
 class TEVBody_var;
 class TEVGNAttributeManager;
 class TEVGNOperationId;
 class TEVListPtrTEVGNName;
-class TEVListPtrTEVGeometry;
 class TEVNUVJournalItem;
 class TEVNUVJournalList;
 
@@ -55,4 +55,8 @@ class TEVGNJournalTranslator {
   TEVGNOperationId* _operationId;   // the caller's, not counted
   TEVCellHashTable _namedCells;     // output cells the items treated; plain pointers
   TEVGNAttributeManager* _manager;  // owned
+
+  // The current item's input and output objects (plain pointers, valid during that item only).
+  TEVListPtrTEVGeometry _inputs;
+  TEVListPtrTEVGeometry _outputs;
 };

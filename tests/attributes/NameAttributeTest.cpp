@@ -243,10 +243,10 @@ TEST_F(NameAttributeTest, EveryAttributeGivesTheRegisteredIdentifierAndDefinitio
   EXPECT_EQ(dump.str(), "TEVGNNameAttribute attribute, count 1\n");
 
   // Start-up again registers nothing more: the marker says it was done.
-  TEVRegistrationLogClear();
+  const std::size_t mark = TEVRegistrationLogMark();
   TEVGNNameAttribute::BuildAttributeId();
   TEVGNNameAttribute::RegisterAttributeId();
-  EXPECT_TRUE(TEVRegistrationLog().empty());
+  EXPECT_TRUE(TEVRegistrationLogSince(mark).empty());
   EXPECT_EQ(named->GetAttributeId(), definition->GetIdentifier());
 }
 

@@ -60,9 +60,11 @@ class ModuleLoadTest : public TraceFixture {
   void SetUp() override {
     TraceFixture::SetUp();
     ASSERT_FALSE(IsLoaded()) << "the module must not be loaded before the test loads it";
-    TEVRegistrationLogClear();
+    loadMark = TEVRegistrationLogMark();
     tev_test::ResetRetrieveMetaObjectCalls();
   }
+
+  std::size_t loadMark = 0;  // the registration log before the test loads the module
 };
 
 std::vector<TEVRegistrationKind> Kinds(const std::vector<TEVRegistrationCall>& iCalls) {
@@ -97,7 +99,7 @@ std::vector<unsigned char> RecordOf(TEVNUVStreamAttribute* iAttribute) {
 TEST_F(ModuleLoadTest, LoadRunsTheThreeStartUpStepsInOrderWithTheirArguments) {
   LoadedModule module;
   ASSERT_NE(module.Handle(), nullptr) << dlerror();
-  const std::vector<TEVRegistrationCall> log = TEVRegistrationLog();
+  const std::vector<TEVRegistrationCall> log = TEVRegistrationLogSince(loadMark);
   ASSERT_THAT(Kinds(log),
               ElementsAre(TEVRegistrationKind::kRetrieveMetaObject, TEVRegistrationKind::kFillDictionary,
                           TEVRegistrationKind::kAttrIdConstruct, TEVRegistrationKind::kAttrIdSecureInit,
@@ -139,7 +141,7 @@ TEST_F(ModuleLoadTest, LoadRunsTheThreeStartUpStepsInOrderWithTheirArguments) {
 TEST_F(ModuleLoadTest, ObjectModelerGivesTheDomainBinderAndIsAskedForItsMetaClassOnce) {
   LoadedModule module;
   ASSERT_NE(module.Handle(), nullptr) << dlerror();
-  const std::vector<TEVRegistrationCall> log = TEVRegistrationLog();
+  const std::vector<TEVRegistrationCall> log = TEVRegistrationLogSince(loadMark);
   ASSERT_FALSE(log.empty());
   const void* extensionMeta = log[0].objects.at(1);
   const long liveBefore = tev_test::LiveBaseUnknownObjects();
@@ -211,15 +213,15 @@ TEST_F(ModuleLoadTest, LoaderRebuildsNameAttributesThroughTheRegisteredCreator) 
 TEST_F(ModuleLoadTest, UnloadDestroysTheIdentifierAndItsRegistration) {
   LoadedModule module;
   ASSERT_NE(module.Handle(), nullptr) << dlerror();
-  const std::vector<TEVRegistrationCall> atLoad = TEVRegistrationLog();
+  const std::vector<TEVRegistrationCall> atLoad = TEVRegistrationLogSince(loadMark);
   ASSERT_EQ(atLoad.size(), 5u);
   const void* identifier = atLoad[2].objects.at(0);
   const void* extensionMeta = atLoad[0].objects.at(1);
 
-  TEVRegistrationLogClear();
+  const std::size_t unloadMark = TEVRegistrationLogMark();
   module.Unload();
   EXPECT_FALSE(IsLoaded()) << "the module stayed in memory after dlclose";
-  const std::vector<TEVRegistrationCall> atUnload = TEVRegistrationLog();
+  const std::vector<TEVRegistrationCall> atUnload = TEVRegistrationLogSince(unloadMark);
   ASSERT_THAT(Kinds(atUnload), ElementsAre(TEVRegistrationKind::kAttrIdDestroy));
   EXPECT_THAT(atUnload[0].objects, ElementsAre(identifier));
   EXPECT_EQ(TEVNUVAttributeDef::Find("TEVGNNameAttribute"), nullptr);
@@ -229,10 +231,10 @@ TEST_F(ModuleLoadTest, UnloadDestroysTheIdentifierAndItsRegistration) {
   EXPECT_EQ(found, nullptr);
 
   // Loaded again, it registers again; the object modeler keeps the meta-class it declared first.
-  TEVRegistrationLogClear();
+  const std::size_t reloadMark = TEVRegistrationLogMark();
   LoadedModule again;
   ASSERT_NE(again.Handle(), nullptr) << dlerror();
-  const std::vector<TEVRegistrationCall> reload = TEVRegistrationLog();
+  const std::vector<TEVRegistrationCall> reload = TEVRegistrationLogSince(reloadMark);
   ASSERT_EQ(reload.size(), 5u);
   EXPECT_EQ(reload[0].objects.at(1), extensionMeta);
   EXPECT_NE(TEVNUVAttributeDef::Find("TEVGNNameAttribute"), nullptr);

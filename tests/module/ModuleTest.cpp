@@ -35,17 +35,12 @@ struct Module {
   void* handle;
 };
 
-struct DynamicSymbol {
-  std::string name;  // demangled
-  bool weak;
-};
-
-// The symbols that the module defines in its dynamic symbol table with default visibility: what a
-// caller can bind to. Read from the file itself, so that nothing the module exports goes unseen.
-std::vector<DynamicSymbol> ExportedSymbols(const char* iPath) {
+// The symbols (demangled) that the module defines in its dynamic symbol table with default visibility:
+// what a caller can bind to. Read from the file itself, so that nothing the module exports goes unseen.
+std::vector<std::string> ExportedSymbols(const char* iPath) {
   std::ifstream in(iPath, std::ios::binary);
   const std::vector<char> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  std::vector<DynamicSymbol> symbols;
+  std::vector<std::string> symbols;
   if (file.size() < sizeof(Elf64_Ehdr)) return symbols;
   Elf64_Ehdr header;
   std::memcpy(&header, file.data(), sizeof header);
@@ -68,7 +63,7 @@ std::vector<DynamicSymbol> ExportedSymbols(const char* iPath) {
       int status = 0;
       std::unique_ptr<char, decltype(&std::free)> demangled(
           abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
-      symbols.push_back({status == 0 ? demangled.get() : mangled, bind == STB_WEAK});
+      symbols.emplace_back(status == 0 ? demangled.get() : mangled);
     }
   }
   return symbols;
@@ -91,30 +86,15 @@ bool IsExternalInterface(const std::string& iSymbol) {
   return false;
 }
 
-// A weak copy of a platform class's virtual table or type information, emitted where the module uses
-// the class: the platform's own symbol, which the platform library exports too.
-bool IsPlatformTableCopy(const DynamicSymbol& iSymbol) {
-  if (!iSymbol.weak) return false;
-  for (const char* table : {"vtable for ", "typeinfo for ", "typeinfo name for "}) {
-    const std::string prefix(table);
-    if (iSymbol.name.rfind(prefix, 0) == 0) {
-      const std::string cls = iSymbol.name.substr(prefix.size());
-      return cls.rfind("TEV", 0) == 0 && cls.rfind("TEVGN", 0) != 0;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 TEST_F(ModuleTest, ExportsOnlyTheExternalInterface) {
-  const std::vector<DynamicSymbol> symbols = ExportedSymbols(TEVGN_MODULE_PATH);
+  const std::vector<std::string> symbols = ExportedSymbols(TEVGN_MODULE_PATH);
   ASSERT_FALSE(symbols.empty()) << "no dynamic symbols read from " << TEVGN_MODULE_PATH;
   std::set<std::string> names;
-  for (const DynamicSymbol& symbol : symbols) {
-    names.insert(symbol.name);
-    EXPECT_TRUE(IsExternalInterface(symbol.name) || IsPlatformTableCopy(symbol))
-        << "the module exports " << symbol.name;
+  for (const std::string& symbol : symbols) {
+    names.insert(symbol);
+    EXPECT_TRUE(IsExternalInterface(symbol)) << "the module exports " << symbol;
   }
   for (const char* expected :
        {"CreateBOATEVINUVDomainBinderTEVGNNameAttributeExt", "HALVARD_PLX2_INTERNAL_TEVGNModel",

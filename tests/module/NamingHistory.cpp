@@ -2,7 +2,6 @@
 
 #include <array>
 #include <memory>
-#include <ranges>
 #include <sstream>
 #include <utility>
 
@@ -132,9 +131,8 @@ void Block(Operation& oBlock) {
 // faces and a cap created from the top face, their edges and vertices from the faces that meet there,
 // and the volume merged from the block's volume and the cap.
 void Pad(const Operation& iBlock, Operation& oPad) {
-  for (const std::string& label : iBlock.Cells() | std::views::keys) {
+  for (const auto& [label, input] : iBlock.Cells()) {
     if (label == "Volume") continue;
-    TEVCell* input = iBlock[label];
     oPad.Carry(label == "Top" ? kModified : kKept, input, label, input->GetDimension());
   }
   for (std::size_t k = 0; k < kSides.size(); ++k) {

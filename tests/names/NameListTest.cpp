@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "NameTestSupport.h"
 #include "TEVListPtrTEVGNName.h"
 
@@ -93,4 +95,13 @@ TEST(NameListDeathTest, OutOfRangePositionAborts) {
   EXPECT_DEATH((void)list[1], "TEVRawCollPV: position 1 is out of range \\(size 0\\)");
   const TEVListPtrTEVGNName& constant = list;
   EXPECT_DEATH((void)constant[-2], "TEVRawCollPV: position -2");
+}
+
+TEST(NameList, EntriesPrintAsTheirNamePointer) {
+  NamePtr name = MakeName({"p"});
+  TEVListPtrTEVGNName list;
+  list.Append(name.Get());
+  std::ostringstream expected;
+  expected << static_cast<const void*>(name.Get());
+  EXPECT_EQ(::testing::PrintToString(list[1]), expected.str());
 }

@@ -14,6 +14,11 @@
 
 using NamePtr = TEVGNRefPtr<TEVGNName>;
 
+// GoogleTest prints a name-list entry as the name pointer it holds, not as the proxy's bytes.
+inline void PrintTo(const TEVListPtrTEVGNName::Slot& iSlot, std::ostream* oStream) {
+  *oStream << static_cast<const void*>(static_cast<TEVGNName*>(iSlot));
+}
+
 inline TEVListValTEVUnicodeString Content(std::initializer_list<const char*> iStrings) {
   TEVListValTEVUnicodeString list;
   for (const char* s : iStrings) list.Append(TEVUnicodeString(s));
