@@ -18,12 +18,20 @@ constexpr const char* kNameAttribute = "TEVGNNameAttribute";
 
 }  // namespace
 
-TraceCapture::TraceCapture(std::function<void(const TEVSysTrace&)> iEcho) : _echo(std::move(iEcho)) {
+namespace {
+// The innermost capture alive: the one the platform's sink reports to.
+TraceCapture* gCurrentCapture = nullptr;
+}  // namespace
+
+TraceCapture::TraceCapture(std::function<void(const TEVSysTrace&)> iEcho)
+    : _echo(std::move(iEcho)), _outer(gCurrentCapture) {
+  gCurrentCapture = this;
   TEVSysBftierSetSink(&Sink, this);
 }
 
 TraceCapture::~TraceCapture() {
-  TEVSysBftierSetSink(nullptr, nullptr);
+  gCurrentCapture = _outer;
+  TEVSysBftierSetSink(_outer ? &Sink : nullptr, _outer);
 }
 
 void TraceCapture::Sink(int iCode, const char* iName, void* iContext) {

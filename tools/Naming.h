@@ -20,7 +20,8 @@ class TEVNUVAttrId;
 namespace tevgn {
 
 // Collects the failure traces reported while it lives (the platform's sink), and echoes each one to
-// the echo function as it happens when one is given. Restores the platform's own record when destroyed.
+// the echo function as it happens when one is given. Captures nest: the innermost one receives the
+// traces, and its destruction gives them back to the one around it (or to the platform's own record).
 class TraceCapture {
  public:
   explicit TraceCapture(std::function<void(const TEVSysTrace&)> iEcho = {});
@@ -34,6 +35,7 @@ class TraceCapture {
  private:
   static void Sink(int iCode, const char* iName, void* iContext);
   std::function<void(const TEVSysTrace&)> _echo;
+  TraceCapture* _outer;
   std::vector<TEVSysTrace> _traces;
 };
 

@@ -58,11 +58,21 @@ bool SelectBody(const ModelView& iView, const std::string& iName, const BodyView
 }
 
 int Run(const Options& iOptions) {
-  const History history = LoadHistoryFile(iOptions.history);
   RunOptions options;
   options.quiet = iOptions.quiet;
   options.echoTraces = iOptions.trace;
   options.progress = StderrIsTerminal();
+  if (options.progress && !options.quiet) std::cerr << "reading " << iOptions.history << "..." << std::flush;
+  const History history = [&] {
+    // The line is cleared whether the history loads or not.
+    struct Clear {
+      bool shown;
+      ~Clear() {
+        if (shown) std::cerr << "\r\033[K" << std::flush;
+      }
+    } clear{options.progress && !options.quiet};
+    return LoadHistoryFile(iOptions.history);
+  }();
   return RunHistory(history, iOptions.output, options, std::cout, std::cerr);
 }
 
@@ -218,6 +228,10 @@ int main(int argc, char** argv) {
   }
   options.trace = options.trace || TracesRequestedByEnvironment();
 
+  // The inspecting commands read names through the library too; asked for, its traces show.
+  TraceCapture echo([&](const TEVSysTrace& iTrace) {
+    if (options.trace) std::cerr << "trace: " << iTrace.code << " " << iTrace.name << "\n";
+  });
   try {
     if (*run) return Run(options);
     if (*dump) return Dump(options);

@@ -190,6 +190,12 @@ TEST(HistoryErrors, UnreadableFilesAndBadUsage) {
   EXPECT_THAT(result.err,
               StartsWith(folder.File("missing.json") + ": cannot open the history: No such file"));
 
+  WriteFile(folder.File("h.json"), kGood);
+  result = RunTool({"run", folder.File("h.json"), "-o", folder.File("no/such/folder/m")});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_THAT(result.err,
+              StartsWith("tevgn: cannot save the model: cannot create " + folder.File("no/such/folder/m")));
+
   result = RunTool({"run", folder.Path(), "-o", folder.File("m")});
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_THAT(result.err, HasSubstr("is a directory"));
