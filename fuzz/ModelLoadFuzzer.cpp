@@ -64,14 +64,15 @@ void Check(const unsigned char* iBytes, std::size_t iSize) {
     // Only those attributes may be lost, and what is left must be stable.
     if (againReport.dropped.empty()) Fail("a name attribute without a name loaded back", "");
     for (const TEVModelDroppedAttribute& dropped : againReport.dropped)
-      if (dropped.identifier != "TEVGNNameAttribute") Fail("a saved model drops attributes", dropped.reason);
+      if (dropped.identifier != "TEVGNNameAttribute")
+        Fail("a saved model drops attributes", dropped.Describe());
     gNamelessSaved = 0;
     saved = Saved(again, "a reloaded model does not save");
     if (gNamelessSaved != 0) Fail("a name attribute without a name survived a reload", "");
     againReport = TEVModelLoadReport();
     Load(saved, again, againReport);
   }
-  if (!againReport.dropped.empty()) Fail("a saved model drops attributes", againReport.dropped[0].reason);
+  if (!againReport.dropped.empty()) Fail("a saved model drops attributes", againReport.dropped[0].Describe());
   if (Saved(again, "a reloaded model does not save") != saved)
     Fail("save, load, save does not give the same bytes", "");
 }

@@ -1,6 +1,7 @@
 #include "TEVGNNameFactory.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -205,7 +206,12 @@ HRESULT TEVGNNameFactory::CreateGNName(TEVGNOperationId& iOperationId, const TEV
   for (const TEVUnicodeString& combination : combinations.View()) {
     longest = std::max(longest, combination.View().size());
   }
-  MessageBuffer message(identifier.View().size() + iText.View().size() + longest);
+  // The digest counts bytes in an int: a message it cannot take whole is refused as a digest failure
+  // before anything is copied, where a wrapped count would digest a part and give a wrong name.
+  const std::size_t longestMessage = identifier.View().size() + iText.View().size() + longest;
+  if (longestMessage > static_cast<std::size_t>(INT_MAX))
+    return TEVGNFail(300, "TEVGNNameFactory::CreateGNName");
+  MessageBuffer message(longestMessage);
   message.Append(identifier.View());
   message.Append(iText.View());
   const std::size_t prefixLength = message.Size();

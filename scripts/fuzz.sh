@@ -1,37 +1,49 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer), writes
-# the seed corpus with the model saver and runs the model-loading fuzzer on it for a bounded time.
-# Usage: scripts/fuzz.sh [build-dir]   (FUZZ_SECONDS, default 60; extra CMake options in TEV_CMAKE_ARGS)
+# the seed corpus with the model saver (and hand-made files of the shapes that cost the loader the
+# most) and runs each fuzzer on it for a bounded time: the model loader from bytes (FUZZ_SECONDS,
+# default 40), through files (FILE_FUZZ_SECONDS, default 20) and the name record reader
+# (NAME_FUZZ_SECONDS, default 20).
+# Usage: scripts/fuzz.sh [build-dir]   (extra CMake options in TEV_CMAKE_ARGS, extra libFuzzer
+# options, such as -jobs=N -workers=N, in FUZZ_ARGS)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-fuzz}"
-seconds="${FUZZ_SECONDS:-60}"
 
 "$root/scripts/setup.sh" fuzz
 # shellcheck disable=SC2086
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEV_WERROR=ON \
   -DTEV_BUILD_FUZZ=ON -DTEV_BUILD_TESTS=OFF -DTEV_BUILD_BENCH=OFF -DTEV_SANITIZE=address,undefined ${TEV_CMAKE_ARGS:-}
-cmake --build "$build" --target TEVModelLoadFuzzer TEVWriteModelSeeds TEVNameRecordFuzzer
+cmake --build "$build" --target TEVModelLoadFuzzer TEVModelFileFuzzer TEVWriteModelSeeds TEVNameRecordFuzzer
 
 seeds="$build/fuzz/seeds"
-corpus="$build/fuzz/corpus"  # grows from run to run; the seeds are written afresh each time
-rm -rf "$seeds"
-mkdir -p "$seeds" "$corpus"
+rm -rf "$seeds"  # the seeds are written afresh each time; the corpora grow from run to run
+mkdir -p "$seeds" "$build/fuzz/corpus" "$build/fuzz/file-corpus"
 "$build/fuzz/TEVWriteModelSeeds" "$seeds"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
-"$build/fuzz/TEVModelLoadFuzzer" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
-  -print_final_stats=1 -artifact_prefix="$build/fuzz/" "$corpus" "$seeds"
+common=(-max_len=4096 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/fuzz/")
+# shellcheck disable=SC2086
+"$build/fuzz/TEVModelLoadFuzzer" -max_total_time="${FUZZ_SECONDS:-40}" "${common[@]}" ${FUZZ_ARGS:-} \
+  "$build/fuzz/corpus" "$seeds"
+# shellcheck disable=SC2086
+"$build/fuzz/TEVModelFileFuzzer" -max_total_time="${FILE_FUZZ_SECONDS:-20}" "${common[@]}" ${FUZZ_ARGS:-} \
+  "$build/fuzz/file-corpus" "$seeds"
 
-# Name records: a simple and a composed record as seeds.
+# Name records: a simple and a composed record, and a composed record of many empty strings.
 names="$build/fuzz/name-seeds"
 names_corpus="$build/fuzz/name-corpus"
 mkdir -p "$names" "$names_corpus"
 printf '\001\003\000\000\000abc' >"$names/simple"
 printf '\000\002\000\000\000\001\000\000\000a\001\000\000\000b' >"$names/composed"
+{
+  printf '\000\372\000\000\000'
+  for _ in $(seq 250); do printf '\000\000\000\000'; done
+} >"$names/empty-strings"
+# shellcheck disable=SC2086
 "$build/fuzz/TEVNameRecordFuzzer" -max_total_time="${NAME_FUZZ_SECONDS:-20}" -max_len=1024 -timeout=10 \
-  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/fuzz/" "$names_corpus" "$names"
+  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/fuzz/" ${FUZZ_ARGS:-} "$names_corpus" "$names"
 
 # Histories of the tevgn tool: the example histories and hand-made ones as seeds, the format's tokens
 # as a dictionary.
@@ -43,4 +55,4 @@ mkdir -p "$histories" "$histories_corpus"
 cp "$root"/fuzz/history-seeds/*.json "$root"/examples/histories/*.json "$histories/"
 "$build/fuzz/TEVHistoryFuzzer" -max_total_time="${HISTORY_FUZZ_SECONDS:-20}" -max_len=16384 -timeout=10 \
   -rss_limit_mb=2048 -print_final_stats=1 -dict="$root/fuzz/history.dict" -artifact_prefix="$build/fuzz/" \
-  "$histories_corpus" "$histories"
+  ${FUZZ_ARGS:-} "$histories_corpus" "$histories"

@@ -12,13 +12,11 @@
 #include "TEVString.h"
 #include "TEVUnicodeString.h"
 #include "attributes/TEVGNAttributeManager.h"
+#include "attributes/TEVGNNameAttribute.h"
 #include "names/TEVGNFail.h"
 #include "names/TEVGNNameFactory.h"
 
 namespace {
-
-// Handles are made from an entry's object itself (GetObjectAt): the handle tells a cell from any other
-// object, so the entry need not be read as a typed pointer first.
 
 // The journal item types the translator acts on; it knows them only by their numbers.
 constexpr int kNameFromInputs = 21;  // a new name from the inputs' names and the item text
@@ -30,6 +28,7 @@ constexpr int kComposedInputs = 25;  // the composition of the inputs' names
 
 HRESULT TEVGNJournalTranslator::CreateTEVGNJournalTranslator(TEVGNOperationId& iOperationId,
                                                              TEVGNJournalTranslator*& oTranslator) {
+  oTranslator = nullptr;
   oTranslator = new TEVGNJournalTranslator(iOperationId);
   return S_OK;
 }
@@ -55,26 +54,37 @@ HRESULT TEVGNJournalTranslator::ConvertJournalToNaming(const TEVBody_var& iBody,
   for (TEVNUVJournal* entry = ioJournal.Next(nullptr); entry; entry = ioJournal.Next(entry)) {
     TEVNUVJournalItem* item = entry->GetItem();
     if (!item) continue;
-    if (FAILED(ConvertItemToNaming(item)))
+    if (FAILED(ConvertItemToNaming(item))) {
       return TEVGNFail(100, "TEVGNJournalTranslator::ConvertJournalToNaming");
+    }
   }
 
   if (FAILED(reporter.BatchGet(iBody, expected, nullptr))) {
     return TEVGNFail(200, "TEVGNJournalTranslator::ConvertJournalToNaming");
   }
   // Every unnamed expected cell receives the name of the identifier alone. That name is the same for
-  // all of them, so it is made once, at the first cell that needs it, and put on each: through the
-  // manager they all share the attribute it made for the first, as they would if each cell had a name
-  // object of its own.
+  // all of them, so it is made once, at the first cell that needs it, and put on that cell through the
+  // manager, which gives it the attribute of its couple for an equal name (made now, or by an item).
+  // Each later cell would receive that same attribute from the same couple, so it is passed on to them
+  // from the first cell directly: every attribute, count and result is the one that a name object per
+  // cell would give.
   const TEVListPtrTEVGNName noInputs;
   const TEVUnicodeString noText;
   TEVGNRefPtr<TEVGNName> identifierName;
+  TEVCell_var firstNamed;  // the first cell named here, once it carries its attribute
   const TEVListPtrTEVCell& cells = expected;
   const int count = cells.Size();
   for (int i = 1; i <= count; ++i) {
     const TEVCell_var cell(cells.GetObjectAt(i));
     if (!cell) return TEVGNFail(300, "TEVGNJournalTranslator::ConvertJournalToNaming");
     if (_namedCells.Locate(cell.GetPointer())) continue;
+    if (firstNamed) {
+      // Cannot fail: both cells are cells and the first carries the attribute.
+      if (FAILED(_manager->TransferName(firstNamed, cell))) {
+        return TEVGNFail(600, "TEVGNJournalTranslator::ConvertJournalToNaming");
+      }
+      continue;
+    }
     if (!identifierName) {
       if (FAILED(TEVGNNameFactory::CreateGNName(*_operationId, noInputs, noText, identifierName.Out()))) {
         return TEVGNFail(400, "TEVGNJournalTranslator::ConvertJournalToNaming");
@@ -84,13 +94,15 @@ HRESULT TEVGNJournalTranslator::ConvertJournalToNaming(const TEVBody_var& iBody,
     if (FAILED(_manager->AddNameToCell(cell, identifierName.Get()))) {
       return TEVGNFail(600, "TEVGNJournalTranslator::ConvertJournalToNaming");
     }
+    if (cell->FindAttribute(TEVGNNameAttribute::ModuleAttributeId())) firstNamed = cell;
   }
   return S_OK;
 }
 
 HRESULT TEVGNJournalTranslator::ConvertItemToNaming(TEVNUVJournalItem* iItem) {
   // The item's objects go into the translator's two lists, which the journal refills for every item:
-  // their storage serves the whole walk.
+  // their storage serves the whole walk. Cell handles are made from the entries' objects themselves
+  // (GetObjectAt): a handle tells a cell from any other object on its own.
   const TEVListPtrTEVGeometry& in = _inputs;
   const TEVListPtrTEVGeometry& out = _outputs;
   iItem->GetFirstObjs(_inputs);
@@ -104,7 +116,7 @@ HRESULT TEVGNJournalTranslator::ConvertItemToNaming(TEVNUVJournalItem* iItem) {
   const int type = iItem->GetType();
 
   if (type == kNameFromInputs || type == kComposedInputs) {
-    TEVListPtrTEVGNName names;
+    TEVListPtrTEVGNName names(in.Size());  // room for every input's name at once
     if (FAILED(GetNamesOf(in, names))) return TEVGNFail(100, "TEVGNJournalTranslator::ConvertItemToNaming");
     // One name per item, whatever the number of outputs: they all share its attribute.
     TEVGNRefPtr<TEVGNName> name;
@@ -142,7 +154,8 @@ HRESULT TEVGNJournalTranslator::ConvertItemToNaming(TEVNUVJournalItem* iItem) {
 
 HRESULT TEVGNJournalTranslator::GetNamesOf(const TEVListPtrTEVGeometry& iObjects,
                                            TEVListPtrTEVGNName& oNames) {
-  oNames.RemoveAll(TEVCollec::ReleaseAllocatedMemory);
+  // Emptied, but its storage kept: the caller may have sized it for the objects.
+  oNames.RemoveAll(TEVCollec::KeepAllocatedMemory);
   for (int i = 1; i <= iObjects.Size(); ++i) {
     const TEVCell_var cell(iObjects.GetObjectAt(i));
     TEVGNName* name = nullptr;

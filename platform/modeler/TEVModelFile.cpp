@@ -1,14 +1,20 @@
 #include "TEVModelFile.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <set>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -128,6 +134,14 @@ HRESULT Write(const TEVModel& iModel, std::vector<unsigned char>& oBytes, std::s
   } catch (const TEVMathStreamError& error) {
     oError = std::string("cannot save: ") + error.what();
     return E_FAIL;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& error) {
+    oError = std::string("cannot save: an attribute's Stream threw: ") + error.what();
+    return E_FAIL;
+  } catch (...) {
+    oError = "cannot save: an attribute's Stream threw an exception that is not a standard exception";
+    return E_FAIL;
   }
   out.WriteULong(Crc32(out.Data().data(), out.Data().size()), "");
   oBytes = out.Data();
@@ -140,117 +154,229 @@ struct Refusal {
   std::string message;
 };
 
+// Reads the file's structure in place: texts and records are views into the file's bytes.
+class Reader {
+ public:
+  Reader(const unsigned char* iBytes, std::size_t iSize) : _bytes(iBytes), _size(iSize) {}
+
+  std::size_t Offset() const { return _at; }
+  std::size_t Remaining() const { return _size - _at; }
+
+  std::uint32_t U32() {
+    Need(4, "an unsigned 32-bit value", _at);
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+      value |= static_cast<std::uint32_t>(_bytes[_at + static_cast<std::size_t>(i)]) << (8 * i);
+    _at += 4;
+    return value;
+  }
+  // A length, then that many bytes.
+  std::string_view Text() {
+    const std::size_t start = _at;
+    const std::uint32_t length = U32();
+    Need(length, "a text", start);
+    const std::string_view text(reinterpret_cast<const char*>(_bytes + _at), length);
+    _at += length;
+    return text;
+  }
+  const unsigned char* Bytes(std::size_t iCount, const char* iWhat) {
+    Need(iCount, iWhat, _at);
+    const unsigned char* bytes = _bytes + _at;
+    _at += iCount;
+    return bytes;
+  }
+
+ private:
+  void Need(std::size_t iCount, const char* iWhat, std::size_t iStart) const {
+    if (iCount > Remaining())
+      throw Refusal{std::string("cannot read ") + iWhat + ": " + std::to_string(iCount) + " bytes needed, " +
+                    std::to_string(Remaining()) + " left" + At(iStart)};
+  }
+
+  const unsigned char* _bytes;
+  std::size_t _size;
+  std::size_t _at = 0;
+};
+
 // Reads a count and refuses it when the bytes left cannot hold that many items of iMinBytes each.
-std::uint32_t ReadCount(TEVMathStream& ioIn, std::size_t iMinBytes, const char* iWhat) {
-  const std::size_t offset = ioIn.ReadOffset();
-  std::uint32_t count = 0;
-  ioIn.ReadULong(count, "");
+std::uint32_t ReadCount(Reader& ioIn, std::size_t iMinBytes, const char* iWhat) {
+  const std::size_t offset = ioIn.Offset();
+  const std::uint32_t count = ioIn.U32();
   if (count > ioIn.Remaining() / iMinBytes)
     throw Refusal{std::string(iWhat) + " count " + std::to_string(count) + " exceeds what the remaining " +
                   std::to_string(ioIn.Remaining()) + " bytes can hold" + At(offset)};
   return count;
 }
 
-// One attribute of the file's table, as the load rebuilt it (or could not).
-struct LoadedAttribute {
-  std::string identifier;
+struct ReleaseAttribute {
+  void operator()(TEVNUVAttribute* iAttribute) const { iAttribute->Release(); }
+};
+using AttributeHolder = std::unique_ptr<TEVNUVAttribute, ReleaseAttribute>;
+
+// One attribute of the file's table, as the load rebuilt it (or could not). Kept small: a file may
+// list an attribute in nine bytes.
+struct Entry {
   TEVNUVStreamAttribute* attribute = nullptr;  // the loader's reference, or null when dropped
-  std::size_t failOffset = 0;
-  std::string reason;
-  bool referenced = false;
+  std::uint32_t dropped = 0;                   // 1-based position in the report when dropped
+  std::uint32_t kind = 0;                      // the index of the first entry of the same identifier
+  std::uint32_t lastCell = 0;  // on the first entry of each identifier: the last cell listing one
 };
 
-// Releases the loader's references on every rebuilt attribute, however the load ends.
-struct LoadedTable {
-  std::vector<LoadedAttribute> entries;
-  LoadedTable() = default;
-  LoadedTable(const LoadedTable&) = delete;
-  LoadedTable& operator=(const LoadedTable&) = delete;
-  ~LoadedTable() {
-    for (LoadedAttribute& entry : entries)
+// The loader's attribute table and the report's dropped attributes, in file order. Releases the
+// loader's references on every rebuilt attribute, however the load ends.
+struct Table {
+  std::vector<Entry> entries;
+  std::vector<TEVModelDroppedAttribute>& dropped;
+  explicit Table(std::vector<TEVModelDroppedAttribute>& ioDropped) : dropped(ioDropped) {}
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+  ~Table() {
+    for (Entry& entry : entries)
       if (entry.attribute) entry.attribute->Release();
   }
+  // An entry's identifier: the registered name of a rebuilt attribute, the reported one of a dropped
+  // attribute (both are the file's bytes), so that the table keeps no copy and no view of its own.
+  std::string_view Identifier(std::size_t iIndex) const {
+    const Entry& entry = entries[iIndex];
+    if (entry.attribute) return entry.attribute->GetAttributeId()->GetName();
+    return dropped[entry.dropped - 1].identifier;
+  }
 };
 
-void Rebuild(LoadedAttribute& ioEntry, const std::vector<unsigned char>& iRecord, std::size_t iRecordOffset) {
-  ioEntry.failOffset = iRecordOffset;
-  const TEVNUVAttributeDef* definition = TEVNUVAttributeDef::Find(ioEntry.identifier.c_str());
+// Rebuilds one attribute from its record (read in place). Null, with oDrop saying why and where, when
+// it cannot be; every exception but out-of-memory counts as a record that cannot be rebuilt.
+TEVNUVStreamAttribute* Rebuild(std::string_view iIdentifier, const unsigned char* iRecord,
+                               std::size_t iLength, std::size_t iRecordOffset,
+                               TEVModelDroppedAttribute& oDrop) {
+  oDrop.offset = iRecordOffset;
+  const TEVNUVAttributeDef* definition = TEVNUVAttributeDef::Find(iIdentifier);
   if (!definition || !definition->GetCreator()) {
-    ioEntry.reason = "no attribute class is registered under this identifier";
-    return;
+    oDrop.reason = TEVModelDropReason::kNotRegistered;
+    return nullptr;
   }
-  TEVNUVAttribute* made = definition->CreateAttribute();
-  if (!made) {
-    ioEntry.reason = "the attribute's creator gave no attribute";
-    return;
-  }
-  auto* attribute = dynamic_cast<TEVNUVStreamAttribute*>(made);
-  if (!attribute || made->GetAttributeId() != definition->GetIdentifier()) {
-    made->Release();
-    ioEntry.reason = "the creator made an attribute of another kind";
-    return;
-  }
-  TEVMathStream record(iRecord);
   try {
+    AttributeHolder made(definition->CreateAttribute());
+    if (!made) {
+      oDrop.reason = TEVModelDropReason::kNoAttribute;
+      return nullptr;
+    }
+    auto* attribute = dynamic_cast<TEVNUVStreamAttribute*>(made.get());
+    if (!attribute || made->GetAttributeId() != definition->GetIdentifier()) {
+      oDrop.reason = TEVModelDropReason::kOtherKind;
+      return nullptr;
+    }
+    TEVMathStream record(iRecord, iLength);
     attribute->UnStream(record);
+    if (record.Remaining() != 0) {
+      oDrop.reason = TEVModelDropReason::kNotReadToEnd;
+      oDrop.offset = iRecordOffset + record.ReadOffset();
+      oDrop.detail = std::to_string(record.Remaining()) + " bytes";
+      return nullptr;
+    }
+    attribute->SetDirty(0);
+    (void)made.release();
+    return attribute;
   } catch (const TEVMathStreamError& error) {
-    attribute->Release();
-    ioEntry.failOffset = iRecordOffset + error.Offset();
-    ioEntry.reason = std::string("the record cannot be read: ") + error.what() + " of the record";
-    return;
+    oDrop.reason = TEVModelDropReason::kUnreadable;
+    oDrop.offset = iRecordOffset + error.Offset();
+    oDrop.detail = std::string(error.what()) + " of the record";
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& error) {
+    oDrop.reason = TEVModelDropReason::kThrew;
+    oDrop.detail = error.what();
+  } catch (...) {
+    oDrop.reason = TEVModelDropReason::kThrew;
+    oDrop.detail = "an exception that is not a standard exception";
   }
-  if (record.Remaining() != 0) {
-    attribute->Release();
-    ioEntry.failOffset = iRecordOffset + record.ReadOffset();
-    ioEntry.reason = std::to_string(record.Remaining()) + " bytes of the record were left unread";
-    return;
-  }
-  attribute->SetDirty(0);
-  ioEntry.attribute = attribute;
+  return nullptr;
 }
 
-void ReadBodies(TEVMathStream& ioIn, LoadedTable& ioTable, TEVModel& oModel, TEVModelLoadReport& oReport) {
+void ReadAttributes(Reader& ioIn, Table& ioTable) {
+  const std::uint32_t count = ReadCount(ioIn, kMinAttributeBytes, "attribute");
+  // Bounded by the bytes left, as the count is. The report is reserved for the worst case so that it
+  // never grows by copying; what is left over is given back at the end.
+  ioTable.entries.reserve(count);
+  ioTable.dropped.reserve(count);
+  for (std::uint32_t a = 0; a < count; ++a) {
+    const std::size_t nameOffset = ioIn.Offset();
+    const std::string_view identifier = ioIn.Text();
+    if (identifier.empty()) throw Refusal{"empty attribute identifier" + At(nameOffset)};
+    if (identifier.find('\0') != std::string_view::npos)
+      throw Refusal{"NUL byte in attribute identifier" + At(nameOffset)};
+    const std::uint32_t length = ioIn.U32();
+    const std::size_t recordOffset = ioIn.Offset();
+    const unsigned char* record = ioIn.Bytes(length, "an attribute record");
+    TEVModelDroppedAttribute drop{{}, 0, TEVModelDropReason::kNotRegistered, {}, {}};
+    Entry entry;
+    entry.attribute = Rebuild(identifier, record, length, recordOffset, drop);
+    if (!entry.attribute) {
+      drop.identifier = identifier;
+      ioTable.dropped.push_back(std::move(drop));
+      entry.dropped = static_cast<std::uint32_t>(ioTable.dropped.size());
+    }
+    ioTable.entries.push_back(entry);
+  }
+
+  // Entries of one identifier get one kind, that of the first: sorting compares each identifier's
+  // bytes a logarithmic number of times, where comparing every cell's identifiers would take time in
+  // the product of cells and identifier lengths.
+  std::vector<std::uint32_t> order(count);
+  for (std::uint32_t a = 0; a < count; ++a) order[a] = a;
+  std::sort(order.begin(), order.end(), [&ioTable](std::uint32_t iFirst, std::uint32_t iSecond) {
+    const int c = ioTable.Identifier(iFirst).compare(ioTable.Identifier(iSecond));
+    return c < 0 || (c == 0 && iFirst < iSecond);
+  });
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const bool sameAsPrevious = i > 0 && ioTable.Identifier(order[i]) == ioTable.Identifier(order[i - 1]);
+    ioTable.entries[order[i]].kind = sameAsPrevious ? ioTable.entries[order[i - 1]].kind : order[i];
+  }
+}
+
+void ReadBodies(Reader& ioIn, Table& ioTable, TEVModel& oModel) {
+  std::uint32_t cellSerial = 0;  // counts the cells of the file, from 1
   const std::uint32_t bodyCount = ReadCount(ioIn, kMinBodyBytes, "body");
   for (std::uint32_t b = 1; b <= bodyCount; ++b) {
     TEVBody_var body = TEVBody::Create();
     if (!body) throw Refusal{"no memory for body " + std::to_string(b)};
     const std::uint32_t cellCount = ReadCount(ioIn, kMinCellBytes, "cell");
     for (std::uint32_t c = 1; c <= cellCount; ++c) {
-      const std::size_t cellOffset = ioIn.ReadOffset();
-      std::uint32_t dimension = 0;
-      ioIn.ReadULong(dimension, "");
+      const std::size_t cellOffset = ioIn.Offset();
+      const std::uint32_t dimension = ioIn.U32();
       if (dimension > 3)
         throw Refusal{"cell dimension " + std::to_string(dimension) + " is not 0 to 3" + At(cellOffset)};
       TEVCell* cell = body->CreateCell(static_cast<int>(dimension));
       if (!cell) throw Refusal{"no memory for cell " + std::to_string(c) + " of body " + std::to_string(b)};
+      if (++cellSerial == 0) {
+        // Past 2^32 cells: the marks start again.
+        for (Entry& entry : ioTable.entries) entry.lastCell = 0;
+        cellSerial = 1;
+      }
       const std::uint32_t refCount = ReadCount(ioIn, kMinIndexBytes, "cell attribute");
-      std::set<std::string> identifiers;
       for (std::uint32_t r = 0; r < refCount; ++r) {
-        const std::size_t refOffset = ioIn.ReadOffset();
-        std::uint32_t index = 0;
-        ioIn.ReadULong(index, "");
+        const std::size_t refOffset = ioIn.Offset();
+        const std::uint32_t index = ioIn.U32();
         if (index < 1 || index > ioTable.entries.size())
           throw Refusal{"attribute index " + std::to_string(index) + " is not 1 to " +
                         std::to_string(ioTable.entries.size()) + At(refOffset)};
-        LoadedAttribute& entry = ioTable.entries[index - 1];
-        if (!identifiers.insert(entry.identifier).second)
-          throw Refusal{"a cell lists two attributes of identifier \"" + entry.identifier + "\"" +
-                        At(refOffset)};
-        entry.referenced = true;
+        const Entry& entry = ioTable.entries[index - 1];
+        Entry& first = ioTable.entries[entry.kind];
+        if (first.lastCell == cellSerial)
+          throw Refusal{"a cell lists two attributes of identifier \"" +
+                        std::string(ioTable.Identifier(index - 1)) + "\"" + At(refOffset)};
+        first.lastCell = cellSerial;
         if (entry.attribute) {
           cell->PutAttribute(entry.attribute);
         } else {
-          oReport.dropped.push_back(
-              {static_cast<int>(b), static_cast<int>(c), entry.identifier, entry.failOffset, entry.reason});
+          ioTable.dropped[entry.dropped - 1].cells.push_back({static_cast<int>(b), static_cast<int>(c)});
         }
       }
     }
     const std::uint32_t expectedCount = ReadCount(ioIn, kMinIndexBytes, "expected cell");
-    TEVListPtrTEVCell expected;
+    TEVListPtrTEVCell expected(static_cast<int>(expectedCount));
     for (std::uint32_t e = 0; e < expectedCount; ++e) {
-      const std::size_t entryOffset = ioIn.ReadOffset();
-      std::uint32_t position = 0;
-      ioIn.ReadULong(position, "");
+      const std::size_t entryOffset = ioIn.Offset();
+      const std::uint32_t position = ioIn.U32();
       if (position > cellCount)
         throw Refusal{"expected cell " + std::to_string(position) + " is not 0 to " +
                       std::to_string(cellCount) + At(entryOffset)};
@@ -287,6 +413,79 @@ std::string DirectoryOf(const std::string& iPath) {
   return slash == 0 ? "/" : iPath.substr(0, slash);
 }
 
+struct FileCloser {
+  int file;
+  explicit FileCloser(int iFile) : file(iFile) {}
+  FileCloser(const FileCloser&) = delete;
+  FileCloser& operator=(const FileCloser&) = delete;
+  ~FileCloser() {
+    if (file >= 0) ::close(file);
+  }
+};
+
+// A name that no other save picks, whatever process or thread it runs in: random bytes from the
+// kernel, else the clock, the process and a counter.
+std::string UniqueSuffix() {
+  std::uint64_t value = 0;
+  if (::getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value)) {
+    static std::atomic<std::uint64_t> counter{0};
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    value = (static_cast<std::uint64_t>(now.tv_sec) << 32) ^ static_cast<std::uint64_t>(now.tv_nsec) ^
+            (static_cast<std::uint64_t>(::getpid()) << 20) ^
+            (counter.fetch_add(1, std::memory_order_relaxed) * 0x9e3779b97f4a7c15ull);
+  }
+  static const char* digits = "0123456789abcdef";
+  std::string text;
+  for (int shift = 60; shift >= 0; shift -= 4) text += digits[(value >> shift) & 0xf];
+  return text;
+}
+
+// The temporary file of one save, beside its target: created exclusively and never through a link,
+// and removed on every path unless it was renamed over the target.
+class TemporaryFile {
+ public:
+  TemporaryFile() = default;
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    Close();
+    if (!_path.empty() && !_renamed) ::unlink(_path.c_str());
+  }
+
+  // False, with errno set, when no file could be made.
+  bool Create(const std::string& iTarget, ::mode_t iMode) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      std::string path = iTarget + ".tmp." + UniqueSuffix();
+      const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, iMode);
+      if (file >= 0) {
+        _file = file;
+        _path = std::move(path);
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
+    return false;
+  }
+  int File() const { return _file; }
+  const std::string& Path() const { return _path; }
+  bool Close() {
+    if (_file < 0) return true;
+    const int result = ::close(_file);
+    _file = -1;
+    return result == 0;
+  }
+  bool RenameTo(const std::string& iTarget) {
+    _renamed = ::rename(_path.c_str(), iTarget.c_str()) == 0;
+    return _renamed;
+  }
+
+ private:
+  int _file = -1;
+  std::string _path;
+  bool _renamed = false;
+};
+
 }  // namespace
 
 HRESULT TEVModelFile::SaveToBytes(const TEVModel& iModel, std::vector<unsigned char>& oBytes,
@@ -299,39 +498,48 @@ HRESULT TEVModelFile::Save(const TEVModel& iModel, const std::string& iPath, std
   std::vector<TEVNUVStreamAttribute*> saved;
   if (FAILED(Write(iModel, bytes, oError, &saved))) return E_FAIL;
 
-  const std::string temporary = iPath + ".tmp." + std::to_string(::getpid());
-  const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (file < 0) {
-    oError = "cannot create " + temporary + ": " + std::strerror(errno);
+  // The folder is opened first, to flush the rename at the end.
+  const FileCloser folder{::open(DirectoryOf(iPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (folder.file < 0) {
+    oError = "cannot open the folder of " + iPath + ": " + std::strerror(errno);
+    return E_FAIL;
+  }
+  // A file that is replaced gives its mode to the new one; the temporary file is private until then.
+  struct stat target {};
+  const bool replacing = ::stat(iPath.c_str(), &target) == 0 && S_ISREG(target.st_mode);
+  TemporaryFile temporary;
+  if (!temporary.Create(iPath, replacing ? 0600 : 0666)) {
+    oError = "cannot create a temporary file beside " + iPath + ": " + std::strerror(errno);
     return E_FAIL;
   }
   const tev_test::ModelSaveFault fault = tev_test::GetModelSaveFault();
   const std::size_t toWrite =
       fault == tev_test::ModelSaveFault::kDuringWrite ? bytes.size() / 2 : bytes.size();
+  const std::string& name = temporary.Path();
   std::string failure;
-  if (!WriteAll(file, bytes.data(), toWrite)) {
-    failure = "cannot write " + temporary + ": " + std::strerror(errno);
+  if (replacing && ::fchmod(temporary.File(), target.st_mode & 07777) != 0) {
+    failure = "cannot set the mode of " + name + ": " + std::strerror(errno);
+  } else if (!WriteAll(temporary.File(), bytes.data(), toWrite)) {
+    failure = "cannot write " + name + ": " + std::strerror(errno);
   } else if (fault == tev_test::ModelSaveFault::kDuringWrite) {
-    failure = "cannot write " + temporary + ": write interrupted (test fault)";
-  } else if (::fsync(file) != 0) {
-    failure = "cannot flush " + temporary + ": " + std::strerror(errno);
+    failure = "cannot write " + name + ": write interrupted (test fault)";
+  } else if (::fsync(temporary.File()) != 0) {
+    failure = "cannot flush " + name + ": " + std::strerror(errno);
   }
-  if (::close(file) != 0 && failure.empty())
-    failure = "cannot close " + temporary + ": " + std::strerror(errno);
+  if (!temporary.Close() && failure.empty()) failure = "cannot close " + name + ": " + std::strerror(errno);
   if (failure.empty() && fault == tev_test::ModelSaveFault::kBeforeRename)
-    failure = "cannot rename " + temporary + " to " + iPath + ": interrupted before the rename (test fault)";
-  if (failure.empty() && ::rename(temporary.c_str(), iPath.c_str()) != 0)
-    failure = "cannot rename " + temporary + " to " + iPath + ": " + std::strerror(errno);
+    failure = "cannot rename " + name + " to " + iPath + ": interrupted before the rename (test fault)";
+  if (failure.empty() && !temporary.RenameTo(iPath))
+    failure = "cannot rename " + name + " to " + iPath + ": " + std::strerror(errno);
   if (!failure.empty()) {
-    ::unlink(temporary.c_str());
     oError = failure;
-    return E_FAIL;
+    return E_FAIL;  // the temporary file is removed on the way out
   }
-  // Make the rename itself durable; the new file is complete whether or not this succeeds.
-  const int directory = ::open(DirectoryOf(iPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory >= 0) {
-    ::fsync(directory);
-    ::close(directory);
+  // Without this the rename itself may be lost in a power cut, leaving the previous file.
+  if (::fsync(folder.file) != 0) {
+    oError = iPath + " holds the new model, but its folder cannot be flushed (" + std::strerror(errno) +
+             "): the rename may not survive a power cut";
+    return E_FAIL;
   }
   for (TEVNUVStreamAttribute* attribute : saved) attribute->SetDirty(0);
   return S_OK;
@@ -349,11 +557,9 @@ HRESULT TEVModelFile::LoadFromBytes(const unsigned char* iBytes, std::size_t iSi
   if (std::memcmp(iBytes, kMagic, sizeof kMagic) != 0)
     return Refuse(oModel, oReport, "not a model file: bad magic" + At(0));
 
-  TEVMathStream in(std::vector<unsigned char>(iBytes, iBytes + (iSize - kChecksumBytes)));
-  std::vector<unsigned char> magic;
-  std::uint32_t version = 0;
-  in.ReadBytes(sizeof kMagic, magic, "the magic");
-  in.ReadULong(version, "");
+  Reader in(iBytes, iSize - kChecksumBytes);
+  (void)in.Bytes(sizeof kMagic, "the magic");
+  const std::uint32_t version = in.U32();
   if (version != kFormatVersion)
     return Refuse(oModel, oReport,
                   "unsupported format version " + std::to_string(version) + " (this modeler reads " +
@@ -369,50 +575,73 @@ HRESULT TEVModelFile::LoadFromBytes(const unsigned char* iBytes, std::size_t iSi
                   "checksum mismatch: stored " + Hex(stored) + ", computed " + Hex(computed) +
                       At(iSize - kChecksumBytes));
 
-  LoadedTable table;
   TEVModel model;
+  std::vector<TEVModelDroppedAttribute> dropped;
   try {
-    const std::uint32_t attributeCount = ReadCount(in, kMinAttributeBytes, "attribute");
-    for (std::uint32_t a = 0; a < attributeCount; ++a) {
-      const std::size_t nameOffset = in.ReadOffset();
-      char* name = nullptr;
-      in.ReadString(name, "");
-      LoadedAttribute entry;
-      entry.identifier = name;
-      ::operator delete(name);
-      if (entry.identifier.empty()) throw Refusal{"empty attribute identifier" + At(nameOffset)};
-      std::uint32_t length = 0;
-      in.ReadULong(length, "");
-      const std::size_t recordOffset = in.ReadOffset();
-      std::vector<unsigned char> record;
-      in.ReadBytes(length, record, "an attribute record");
-      table.entries.push_back(std::move(entry));
-      Rebuild(table.entries.back(), record, recordOffset);
-    }
-    ReadBodies(in, table, model, oReport);
+    Table table(dropped);
+    ReadAttributes(in, table);
+    ReadBodies(in, table, model);
     if (in.Remaining() != 0)
       throw Refusal{std::to_string(in.Remaining()) + " unexpected bytes after the last body" +
-                    At(in.ReadOffset())};
+                    At(in.Offset())};
   } catch (const Refusal& refusal) {
     return Refuse(oModel, oReport, "bad structure: " + refusal.message);
-  } catch (const TEVMathStreamError& error) {
-    return Refuse(oModel, oReport, std::string("bad structure: ") + error.what());
   }
-  for (const LoadedAttribute& entry : table.entries) {
-    if (!entry.attribute && !entry.referenced)
-      oReport.dropped.push_back({0, 0, entry.identifier, entry.failOffset, entry.reason});
-  }
+  dropped.shrink_to_fit();
   oModel = std::move(model);
+  oReport.dropped = std::move(dropped);
   return S_OK;
 }
 
 HRESULT TEVModelFile::Load(const std::string& iPath, TEVModel& oModel, TEVModelLoadReport& oReport) {
   oModel.RemoveAll();
   oReport = TEVModelLoadReport();
-  std::ifstream file(iPath, std::ios::binary);
-  if (!file) return Refuse(oModel, oReport, "cannot open " + iPath + ": " + std::strerror(errno));
-  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
-                                         std::istreambuf_iterator<char>());
-  if (file.bad()) return Refuse(oModel, oReport, "cannot read " + iPath);
-  return LoadFromBytes(bytes.data(), bytes.size(), oModel, oReport);
+  // Non-blocking, so that a pipe without a writer is refused rather than waited on.
+  const FileCloser file{::open(iPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
+  if (file.file < 0) return Refuse(oModel, oReport, "cannot open " + iPath + ": " + std::strerror(errno));
+  struct stat status {};
+  if (::fstat(file.file, &status) != 0)
+    return Refuse(oModel, oReport, "cannot read " + iPath + ": " + std::strerror(errno));
+  if (!S_ISREG(status.st_mode))
+    return Refuse(oModel, oReport, "cannot load " + iPath + ": not a regular file");
+
+  // The bytes are read once, into a buffer of the file's size.
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(status.st_size));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(file.file, bytes.data() + got, bytes.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Refuse(oModel, oReport, "cannot read " + iPath + ": " + std::strerror(errno));
+    }
+    if (n == 0) break;  // the file shrank since it was measured
+    got += static_cast<std::size_t>(n);
+  }
+  return LoadFromBytes(bytes.data(), got, oModel, oReport);
+}
+
+std::string TEVModelDroppedAttribute::Describe() const {
+  std::string text;
+  switch (reason) {
+    case TEVModelDropReason::kNotRegistered:
+      text = "no attribute class is registered under this identifier";
+      break;
+    case TEVModelDropReason::kNoAttribute:
+      text = "the attribute's creator gave no attribute";
+      break;
+    case TEVModelDropReason::kOtherKind:
+      text = "the creator made an attribute of another kind";
+      break;
+    case TEVModelDropReason::kUnreadable:
+      text = "the record cannot be read";
+      break;
+    case TEVModelDropReason::kNotReadToEnd:
+      text = "the record was not read to its end";
+      break;
+    case TEVModelDropReason::kThrew:
+      text = "rebuilding the attribute threw";
+      break;
+  }
+  if (!detail.empty()) text += ": " + detail;
+  return text;
 }

@@ -13,16 +13,21 @@
 //                expected cells: count, then per entry the 1-based cell position, 0 for a null entry
 //   checksum   zlib crc32 of every byte before it
 //
-// Saving writes a temporary file beside the target, flushes it to disk and renames it over the target,
-// so a failed or interrupted save leaves the previous file as it was.
+// Saving writes a temporary file of a unique name beside the target (created exclusively, never
+// through a link), flushes it to disk, renames it over the target and flushes the folder, so a failed
+// or interrupted save leaves the previous file as it was and a finished one survives a power cut. The
+// new file keeps the mode of the file it replaces.
 //
-// Loading trusts no count or length beyond the bytes present. A file with a bad magic, version,
-// checksum or structure is refused as a whole, with a message saying what is wrong and at which byte
-// offset, and the output model is left empty. An attribute whose record cannot be rebuilt (no class
-// registered under its identifier, the creator gives nothing, UnStream throws a stream error or leaves
-// bytes unread) is dropped: the cells that carried it load without it, and the report names each such
-// cell, the identifier and the offset; the rest of the model loads. Cells that shared one attribute
-// share one attribute object again after load.
+// Loading trusts no count or length beyond the bytes present, and its memory is linear in the file's
+// size: identifiers and records are read in place, and each dropped attribute is reported once. A file
+// with a bad magic, version, checksum or structure (an identifier that is empty or holds a NUL byte
+// included) is refused as a whole, with a message saying what is wrong and at which byte offset, and
+// the output model is left empty. An attribute whose record cannot be rebuilt (no class registered
+// under its identifier, the creator gives nothing, UnStream throws or leaves bytes unread) is dropped:
+// the cells that carried it load without it, and the report names the identifier, the offset, the
+// reason and those cells; the rest of the model loads. Cells that shared one attribute share one
+// attribute object again after load. Out-of-memory (std::bad_alloc) is not contained: it leaves the
+// load with the model empty and nothing held.
 #pragma once
 
 #include <cstddef>
@@ -32,20 +37,43 @@
 
 #include "TEVModel.h"
 
-// An attribute that the load dropped from a cell. Body and cell are 1-based positions; both are 0
-// when no cell referred to the attribute. The offset is that of the byte where reading failed (the
-// record's first byte when it was not read at all).
-struct TEVSYS_API TEVModelDroppedAttribute {
+// A cell by its 1-based positions: the body in the model, the cell in the body.
+struct TEVSYS_API TEVModelCellPosition {
   int body;
   int cell;
+  bool operator==(const TEVModelCellPosition& iOther) const {
+    return body == iOther.body && cell == iOther.cell;
+  }
+};
+
+enum class TEVModelDropReason {
+  kNotRegistered,  // no attribute class is registered under the identifier
+  kNoAttribute,    // the class's creator gave no attribute
+  kOtherKind,      // the creator made an attribute that is not streamable or has another identifier
+  kUnreadable,     // UnStream raised the stream's error
+  kNotReadToEnd,   // UnStream left bytes of the record unread
+  kThrew,          // the creator or UnStream threw another exception
+};
+
+// An attribute of the file that the load dropped. The offset is that of the byte where reading
+// failed (the record's first byte when it was not read at all).
+struct TEVSYS_API TEVModelDroppedAttribute {
   std::string identifier;
   std::size_t offset;
-  std::string reason;
+  TEVModelDropReason reason;
+  // What the stream error or the exception said, or how many bytes were left; empty for the others.
+  std::string detail;
+  // The cells that carried the attribute, in file order; empty when none did.
+  std::vector<TEVModelCellPosition> cells;
+
+  // The reason in words, with the detail.
+  std::string Describe() const;
 };
 
 struct TEVSYS_API TEVModelLoadReport {
   // Why the file was refused; empty after a successful load.
   std::string error;
+  // In the order of the file's attribute table.
   std::vector<TEVModelDroppedAttribute> dropped;
 };
 
@@ -56,13 +84,17 @@ class TEVSYS_API TEVModelFile {
   // The file's bytes. E_FAIL with a message when an attribute cannot be saved (its identifier is not
   // registered, or its Stream throws).
   static HRESULT SaveToBytes(const TEVModel& iModel, std::vector<unsigned char>& oBytes, std::string& oError);
-  // Saves to the path (temporary file, flush, rename). E_FAIL with a message, and the target
-  // untouched, on any failure. Saved attributes are no longer dirty.
+  // Saves to the path (temporary file, flush, rename, flush of the folder). E_FAIL with a message, and
+  // the target untouched, on any failure but the last: when the folder cannot be flushed after the
+  // rename, the target holds the new model but the rename may not survive a power cut, and E_FAIL says
+  // so. Saved attributes are no longer dirty after S_OK.
   static HRESULT Save(const TEVModel& iModel, const std::string& iPath, std::string& oError);
 
   // Loads the bytes into oModel (emptied first). S_OK when the model loaded, dropped attributes
   // included; E_FAIL when the file was refused (oReport.error says why, oModel stays empty).
   static HRESULT LoadFromBytes(const unsigned char* iBytes, std::size_t iSize, TEVModel& oModel,
                                TEVModelLoadReport& oReport);
+  // Loads a regular file; E_FAIL with a message for anything else (a folder, a pipe) or when it cannot
+  // be opened or read.
   static HRESULT Load(const std::string& iPath, TEVModel& oModel, TEVModelLoadReport& oReport);
 };

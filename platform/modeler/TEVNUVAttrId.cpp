@@ -1,6 +1,10 @@
 #include "TEVNUVAttrId.h"
 
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string_view>
 #include <unordered_map>
 
 #include "TEVNUVAttribute.h"
@@ -8,7 +12,18 @@
 
 namespace {
 
-using Registry = std::unordered_map<std::string, std::unique_ptr<TEVNUVAttributeDef>>;
+// Names are looked up by their full bytes, without building a string for the lookup.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view iName) const { return std::hash<std::string_view>()(iName); }
+};
+
+// Loads in other threads look definitions up while an identifier registers or unregisters: lookups
+// share the lock, changes take it alone.
+struct Registry {
+  std::shared_mutex lock;
+  std::unordered_map<std::string, std::unique_ptr<TEVNUVAttributeDef>, NameHash, std::equal_to<>> byName;
+};
 
 // Allocated once and never freed: identifiers register during other libraries' static initialisation
 // and unregister during their destruction.
@@ -29,11 +44,14 @@ TEVNUVAttrId::~TEVNUVAttrId() {
 }
 
 void TEVNUVAttrId::Unregister() {
-  if (!_definition) return;
+  if (!_definition.load(std::memory_order_acquire)) return;
   Registry& registry = TheRegistry();
-  const auto it = registry.find(_definition->GetName());
-  _definition = nullptr;
-  if (it != registry.end() && it->second->GetIdentifier() == this) registry.erase(it);
+  const std::unique_lock<std::shared_mutex> guard(registry.lock);
+  TEVNUVAttributeDef* definition = _definition.load(std::memory_order_relaxed);
+  if (!definition) return;
+  const auto it = registry.byName.find(std::string_view(definition->GetName()));
+  _definition.store(nullptr, std::memory_order_release);
+  if (it != registry.byName.end() && it->second->GetIdentifier() == this) registry.byName.erase(it);
 }
 
 HRESULT TEVNUVAttrId::Register(const char* iName, const char* iClassName, const TEVNUVAttrId* iParent,
@@ -42,19 +60,22 @@ HRESULT TEVNUVAttrId::Register(const char* iName, const char* iClassName, const 
   oDefinition = nullptr;
   HRESULT result = E_FAIL;
   Registry& registry = TheRegistry();
-  if (iName && *iName && (!iParent || iParent->_definition)) {
-    const auto it = registry.find(iName);
-    if (_definition) {
-      if (it != registry.end() && it->second.get() == _definition) {
-        oDefinition = _definition;
+  const std::unique_lock<std::shared_mutex> guard(registry.lock);
+  if (iName && *iName && (!iParent || iParent->GetDefinition())) {
+    const auto it = registry.byName.find(std::string_view(iName));
+    TEVNUVAttributeDef* const current = _definition.load(std::memory_order_relaxed);
+    if (current) {
+      if (it != registry.byName.end() && it->second.get() == current) {
+        oDefinition = current;
         result = S_OK;
       }
-    } else if (it == registry.end()) {
+    } else if (it == registry.byName.end()) {
       auto definition = std::make_unique<TEVNUVAttributeDef>(iName, iClassName ? iClassName : "", this,
                                                              iParent, iVersion, iCreate, iFlags);
-      _definition = definition.get();
-      registry.emplace(iName, std::move(definition));
-      oDefinition = _definition;
+      TEVNUVAttributeDef* const made = definition.get();
+      registry.byName.emplace(iName, std::move(definition));
+      _definition.store(made, std::memory_order_release);
+      oDefinition = made;
       result = S_OK;
     }
   }
@@ -75,14 +96,16 @@ HRESULT TEVNUVAttrId::SecureInit(const char* iName, const char* iClassName, cons
 }
 
 const char* TEVNUVAttrId::GetName() const {
-  return _definition ? _definition->GetName() : nullptr;
+  const TEVNUVAttributeDef* definition = GetDefinition();
+  return definition ? definition->GetName() : nullptr;
 }
 
 int TEVNUVAttrId::IsAKindOf(const TEVNUVAttrId* iOther) const {
   if (!iOther) return 0;
-  for (const TEVNUVAttrId* id = this; id;
-       id = id->_definition ? id->_definition->GetParentIdentifier() : nullptr) {
+  for (const TEVNUVAttrId* id = this; id;) {
     if (id == iOther) return 1;
+    const TEVNUVAttributeDef* definition = id->GetDefinition();
+    id = definition ? definition->GetParentIdentifier() : nullptr;
   }
   return 0;
 }
@@ -103,8 +126,12 @@ TEVNUVAttribute* TEVNUVAttributeDef::CreateAttribute() const {
 }
 
 const TEVNUVAttributeDef* TEVNUVAttributeDef::Find(const char* iName) {
-  if (!iName) return nullptr;
-  const Registry& registry = TheRegistry();
-  const auto it = registry.find(iName);
-  return it == registry.end() ? nullptr : it->second.get();
+  return iName ? Find(std::string_view(iName)) : nullptr;
+}
+
+const TEVNUVAttributeDef* TEVNUVAttributeDef::Find(std::string_view iName) {
+  Registry& registry = TheRegistry();
+  const std::shared_lock<std::shared_mutex> guard(registry.lock);
+  const auto it = registry.byName.find(iName);
+  return it == registry.byName.end() ? nullptr : it->second.get();
 }

@@ -4,9 +4,14 @@
 // of a saved identifier name. Destroying an identifier removes its registration.
 //
 // Construction, SecureInit and destruction are entered in the registration log (TEVRegistrationLog.h).
+//
+// Threads: the registry may be read (Find, loads) by several threads while one registers or
+// unregisters an identifier. A definition stays valid until its identifier is destroyed.
 #pragma once
 
+#include <atomic>
 #include <string>
+#include <string_view>
 
 #include "TEVSysTypes.h"
 
@@ -35,7 +40,7 @@ class TEVSYS_API TEVNUVAttrId {
 
   // The registered name (null before registration) and definition (null before registration).
   const char* GetName() const;
-  TEVNUVAttributeDef* GetDefinition() const { return _definition; }
+  TEVNUVAttributeDef* GetDefinition() const { return _definition.load(std::memory_order_acquire); }
   // 1 when iOther is this identifier or one of its registered parents.
   int IsAKindOf(const TEVNUVAttrId* iOther) const;
 
@@ -49,7 +54,7 @@ class TEVSYS_API TEVNUVAttrId {
                    TEVNUVCreateAttributeFunction iCreate, short iFlags, TEVNUVAttributeDef*& oDefinition);
   void Unregister();
 
-  TEVNUVAttributeDef* _definition = nullptr;
+  std::atomic<TEVNUVAttributeDef*> _definition{nullptr};
   bool _logged = true;
 };
 
@@ -66,8 +71,10 @@ class TEVSYS_API TEVNUVAttributeDef {
   // A new empty attribute from the creator, or null (no creator, or the creator gave nothing).
   TEVNUVAttribute* CreateAttribute() const;
 
-  // The definition registered under the name, or null.
+  // The definition registered under the name, or null. Names are compared by all their bytes: a name
+  // with a NUL inside is never registered.
   static const TEVNUVAttributeDef* Find(const char* iName);
+  static const TEVNUVAttributeDef* Find(std::string_view iName);
 
   TEVNUVAttributeDef(std::string iName, std::string iClassName, const TEVNUVAttrId* iIdentifier,
                      const TEVNUVAttrId* iParent, int iVersion, TEVNUVCreateAttributeFunction iCreate,

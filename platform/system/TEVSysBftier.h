@@ -2,6 +2,10 @@
 // By default each trace is appended to a process-wide ordered record that tests read and clear; a host
 // installs its own sink instead (the record then stays untouched). Nothing is written to a file or to
 // the console.
+//
+// The trace works from any thread and for the whole life of the process, static destruction
+// included. The sink is called outside the trace's lock, so it may trace again or replace the sink;
+// a trace that began before a replacement may still reach the old sink after SetSink returns.
 #pragma once
 
 #include <string>

@@ -3,7 +3,7 @@
 // The table does not own its elements.
 #pragma once
 
-#include <unordered_map>
+#include <cstddef>
 #include <vector>
 
 #include "TEVSysTypes.h"
@@ -41,14 +41,29 @@ class TEVSYS_API TEVSysSimpleHashTable {
     unsigned int key;
     int nextSameKey;  // index of the next node of the same key, -1 at the end of the chain
   };
-  struct Chain {
-    int first;
+  // The two indexes are flat, open-addressed arrays (linear probing, at most half full, a power of two
+  // long), so that a lookup in a large table costs about one cache miss rather than a walk through
+  // separately allocated nodes.
+  struct KeySlot {
+    unsigned int key;
+    int first;  // -1: the slot is free
     int last;
   };
+  struct ElementSlot {
+    void* element;  // null: the slot is free
+    int node;
+  };
+
+  // The slot of the key or of the element, or the free slot where it would go.
+  std::size_t KeySlotOf(unsigned int iKey) const;
+  std::size_t ElementSlotOf(const void* iElement) const;
+  // Room in the indexes for iElements elements and one more key than they hold.
+  void Reserve(std::size_t iElements);
 
   PFHash _hash;
   PFCompare _compare;
   std::vector<Node> _nodes;
-  std::unordered_map<unsigned int, Chain> _chains;
-  std::unordered_map<void*, int> _nodeOf;
+  std::vector<KeySlot> _keySlots;
+  std::vector<ElementSlot> _elementSlots;
+  std::size_t _keyCount = 0;
 };

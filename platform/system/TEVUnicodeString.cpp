@@ -9,7 +9,7 @@
 namespace {
 
 std::uint32_t CheckedLength(std::size_t iLength) {
-  if (iLength >= UINT32_MAX) throw std::length_error("TEVUnicodeString: text too long");
+  if (iLength > TEVUnicodeString::kMaxBytes) throw std::length_error("TEVUnicodeString: text too long");
   return static_cast<std::uint32_t>(iLength);
 }
 
@@ -106,10 +106,12 @@ void TEVUnicodeString::Assign(const char* iBytes, std::size_t iLength) {
 }
 
 void TEVUnicodeString::Append(const char* iBytes, std::size_t iLength) {
-  const std::uint32_t length = CheckedLength(static_cast<std::size_t>(_size) + iLength);
+  if (iLength > kMaxBytes - _size) throw std::length_error("TEVUnicodeString: text too long");
+  const std::uint32_t length = _size + static_cast<std::uint32_t>(iLength);
   if (length > _capacity) {
-    const std::size_t grown = std::max<std::size_t>(length, 2 * static_cast<std::size_t>(_capacity));
-    const std::uint32_t capacity = CheckedLength(grown);
+    // Doubling, but never past the limit: a text that fits is never refused for its growth.
+    const std::uint64_t doubled = std::min<std::uint64_t>(2 * std::uint64_t{_capacity}, kMaxBytes);
+    const std::uint32_t capacity = std::max(length, static_cast<std::uint32_t>(doubled));
     char* storage = new char[static_cast<std::size_t>(capacity) + 1];
     std::memcpy(storage, Data(), _size);
     std::memcpy(storage + _size, iBytes, iLength);
@@ -126,7 +128,7 @@ void TEVUnicodeString::Append(const char* iBytes, std::size_t iLength) {
 
 // A byte continues a UTF-8 sequence when its two top bits are 10; the count is the bytes that do not.
 // Eight bytes at a time: bit 7 of each byte of (w & ~(w << 1)) is set exactly for the continuations.
-int TEVUnicodeString::GetLengthInChar() const {
+std::uint32_t TEVUnicodeString::GetLengthInChar() const {
   const char* p = Data();
   const std::size_t n = _size;
   std::size_t continuations = 0;
@@ -141,7 +143,7 @@ int TEVUnicodeString::GetLengthInChar() const {
   for (; i < n; ++i) {
     if ((static_cast<unsigned char>(p[i]) & 0xC0u) == 0x80u) ++continuations;
   }
-  return static_cast<int>(n - continuations);
+  return static_cast<std::uint32_t>(n - continuations);
 }
 
 unsigned int TEVUnicodeString::ComputeHashKey() const {

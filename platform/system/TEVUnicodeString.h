@@ -4,6 +4,10 @@
 //
 // Texts of up to 39 bytes are held inline: the 32-character digest strings of names and the
 // 26-character operation texts never touch the heap.
+//
+// A text holds at most kMaxBytes bytes (2^32 - 1, the most that a stream's text can state); every
+// length below it is held and measured exactly. A construction, assignment or append that would
+// pass it throws std::length_error and leaves the string as it was.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +18,8 @@
 
 class TEVSYS_API TEVUnicodeString {
  public:
+  static constexpr std::uint32_t kMaxBytes = UINT32_MAX;
+
   TEVUnicodeString() noexcept { _inline[0] = '\0'; }
   // A null pointer gives the empty string.
   TEVUnicodeString(const char* iNarrow);  // NOLINT: implicit on purpose
@@ -36,9 +42,9 @@ class TEVSYS_API TEVUnicodeString {
   // The bytes, NUL-terminated; valid while the string is unchanged.
   const char* CastToCharPtr() const { return Data(); }
   // Number of code points (bytes that do not continue a UTF-8 sequence).
-  int GetLengthInChar() const;
+  std::uint32_t GetLengthInChar() const;
   // Number of bytes of the narrow text.
-  int GetLengthInByte() const { return static_cast<int>(_size); }
+  std::uint32_t GetLengthInByte() const { return _size; }
   // FNV-1a over the bytes: equal strings give equal keys, in every run.
   unsigned int ComputeHashKey() const;
 

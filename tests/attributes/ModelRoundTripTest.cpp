@@ -166,7 +166,7 @@ TEST_F(ModelRoundTripTest, AttributeWithoutANameIsDroppedOnLoad) {
   EXPECT_THAT(traces.All(), ElementsAre(Trace{100, "TEVGNNameAttribute::Stream"}));
   ASSERT_EQ(report.dropped.size(), 1u);
   EXPECT_EQ(report.dropped[0].identifier, "TEVGNNameAttribute");
-  EXPECT_EQ(report.dropped[0].cell, 1);
+  EXPECT_THAT(report.dropped[0].cells, ElementsAre(TEVModelCellPosition{1, 1}));
   EXPECT_EQ(AttributeOf(loaded.GetBody(1)->GetCell(1)), nullptr);
   TEVGNName* kept = NameOf(AttributeOf(loaded.GetBody(1)->GetCell(2)));
   ASSERT_NE(kept, nullptr);

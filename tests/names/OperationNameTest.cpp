@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "LargeMemory.h"
 #include "NameTestSupport.h"
 #include "TEVGNOperationId.h"
 #include "TEVListPtrTEVGNName.h"
@@ -228,6 +229,26 @@ TEST_F(OperationNameTest, Failures) {
     EXPECT_THAT(traces.All(), ElementsAre(Trace{300, kCreate}));
   }
   tev_test::SetDigestFault(tev_test::DigestFault::kNone);
+}
+
+// The digest counts bytes in an int: a message longer than that is refused as a digest failure, not
+// digested in part (past 4 GiB the count wrapped and a name of the first bytes came back as
+// success). Needs a text of 4 GiB; skipped when the machine cannot give it.
+TEST_F(OperationNameTest, AMessageTheDigestCannotTakeWholeIsRefused) {
+  if (AvailableMemoryBytes() < (std::size_t{9} << 29))
+    GTEST_SKIP() << "needs 4.5 GiB of available memory, " << (AvailableMemoryBytes() >> 20) << " MiB left";
+  const ZeroBytes zeros(TEVUnicodeString::kMaxBytes);
+  ASSERT_TRUE(zeros.Mapped());
+  // With the 26 bytes of the operation's text: 2^31 + 25 bytes, then 2^32 + 25.
+  for (const std::size_t length : {std::size_t{1} << 31, std::size_t{TEVUnicodeString::kMaxBytes}}) {
+    SCOPED_TRACE(length);
+    traces.Clear();
+    const TEVUnicodeString text(zeros.View(length));
+    NamePtr name;
+    EXPECT_EQ(TEVGNNameFactory::CreateGNName(*op.id, inputs, text, name.Out()), E_FAIL);
+    EXPECT_FALSE(name);
+    EXPECT_THAT(traces.All(), ElementsAre(Trace{300, "TEVGNNameFactory::CreateGNName"}));
+  }
 }
 
 TEST(StringComparator, ThreeWayWithNulls) {

@@ -62,7 +62,7 @@ TEST_F(JournalTranslatorTest, EmptyJournalNamesEveryExpectedCellFromTheIdentifie
   TEVCell* b = NewCell(1);
   TEVCell* c = NewCell(0);
   TEVCell* notExpected = NewCell();
-  Expect({a, b, c});
+  Expect({a, b, a, c});  // a cell reported twice is named once
 
   ASSERT_EQ(Convert(), S_OK);
   EXPECT_THAT(traces.All(), IsEmpty());

@@ -95,18 +95,43 @@ TEST(MathStream, DamagedDataThrowsTheStreamErrorWithWhatAndWhere) {
       {"hostile text length", {0xff, 0xff, 0xff, 0xff, 'a'}, readText, 0, "a text"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TEVMathStream in(c.data);
-    try {
-      c.read(in);
-      ADD_FAILURE() << "no error thrown";
-    } catch (const TEVMathStreamError& error) {
-      EXPECT_EQ(error.Offset(), c.offset);
-      EXPECT_THAT(error.what(), HasSubstr(c.message));
-      EXPECT_THAT(error.what(), HasSubstr("at byte offset " + std::to_string(c.offset)));
+    // The same from owned and from borrowed bytes.
+    for (const bool borrowed : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (borrowed ? ", borrowed" : ", owned"));
+      TEVMathStream in = borrowed ? TEVMathStream(c.data.data(), c.data.size()) : TEVMathStream(c.data);
+      try {
+        c.read(in);
+        ADD_FAILURE() << "no error thrown";
+      } catch (const TEVMathStreamError& error) {
+        EXPECT_EQ(error.Offset(), c.offset);
+        EXPECT_THAT(error.what(), HasSubstr(c.message));
+        EXPECT_THAT(error.what(), HasSubstr("at byte offset " + std::to_string(c.offset)));
+      }
+      EXPECT_EQ(in.ReadOffset(), c.offset);  // the failed item is not consumed
     }
-    EXPECT_EQ(in.ReadOffset(), c.offset);  // the failed item is not consumed
   }
+}
+
+// A stream over borrowed bytes reads them in place: it owns nothing and cannot be written.
+TEST(MathStream, BorrowedBytesAreReadInPlace) {
+  TEVMathStream out;
+  out.WriteString("in place", "");
+  out.WriteULong(42, "");
+  const std::vector<unsigned char> bytes = out.Data();
+  TEVMathStream in(bytes.data(), bytes.size());
+  EXPECT_EQ(ReadText(in), "in place");
+  std::uint32_t value = 0;
+  in.ReadULong(value, "");
+  EXPECT_EQ(value, 42u);
+  EXPECT_EQ(in.Remaining(), 0u);
+  EXPECT_TRUE(in.Data().empty());
+  EXPECT_THROW(in.WriteULong(1, ""), TEVMathStreamError);
+  EXPECT_THROW(in.WriteString("x", ""), TEVMathStreamError);
+  EXPECT_THROW(in.WriteBoolean(true, ""), TEVMathStreamError);
+  EXPECT_THROW(in.WriteBytes(bytes.data(), 1), TEVMathStreamError);
+  TEVMathStream empty(nullptr, 0);
+  EXPECT_EQ(empty.Remaining(), 0u);
+  EXPECT_THROW(empty.ReadULong(value, ""), TEVMathStreamError);
 }
 
 TEST(MathStream, RawBytesAreTakenExactlyOrNotAtAll) {

@@ -1,15 +1,23 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "ModelFileBuilder.h"
 #include "ModelerFixture.h"
 #include "TEVModelFile.h"
 
@@ -19,56 +27,15 @@ using ::testing::IsEmpty;
 
 namespace {
 
-// A bitwise CRC-32 (the polynomial zlib uses), written here so that the test does not trust the
-// library it checks.
-std::uint32_t Crc32(const std::vector<unsigned char>& iBytes) {
-  std::uint32_t crc = 0xffffffffu;
-  for (unsigned char byte : iBytes) {
-    crc ^= byte;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-// Writes model files by hand, for files that the saver would never write.
-class FileBuilder {
- public:
-  FileBuilder& Magic(const char* iMagic = "TEVMODEL") {
-    _bytes.insert(_bytes.end(), iMagic, iMagic + 8);
-    return *this;
-  }
-  FileBuilder& U(std::uint32_t iValue) {
-    for (int shift = 0; shift < 32; shift += 8) _bytes.push_back(static_cast<unsigned char>(iValue >> shift));
-    return *this;
-  }
-  FileBuilder& Text(const std::string& iText) {
-    U(static_cast<std::uint32_t>(iText.size()));
-    _bytes.insert(_bytes.end(), iText.begin(), iText.end());
-    return *this;
-  }
-  // An attribute frame: identifier, then the record with its length.
-  FileBuilder& Attribute(const std::string& iIdentifier, const std::vector<unsigned char>& iRecord) {
-    Text(iIdentifier);
-    U(static_cast<std::uint32_t>(iRecord.size()));
-    _bytes.insert(_bytes.end(), iRecord.begin(), iRecord.end());
-    return *this;
-  }
-  std::size_t Offset() const { return _bytes.size(); }
-  // The bytes with their checksum.
-  std::vector<unsigned char> Done() const {
-    std::vector<unsigned char> bytes = _bytes;
-    const std::uint32_t crc = Crc32(bytes);
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<unsigned char>(crc >> shift));
-    return bytes;
-  }
-
- private:
-  std::vector<unsigned char> _bytes;
-};
-
 std::vector<unsigned char> TagRecord(const std::string& iText, std::uint32_t iValue) {
   TEVMathStream record;
   record.WriteString(iText.c_str(), "");
+  record.WriteULong(iValue, "");
+  return record.Data();
+}
+
+std::vector<unsigned char> Number(std::uint32_t iValue) {
+  TEVMathStream record;
   record.WriteULong(iValue, "");
   return record.Data();
 }
@@ -83,6 +50,47 @@ class UnregisteredAttribute : public TEVNUVStreamAttribute {
   const TEVNUVAttributeDef* GetAttributeDefinition() const override { return nullptr; }
   void Stream(TEVMathStream&) override {}
   void UnStream(TEVMathStream&) override {}
+};
+
+// An attribute whose UnStream throws what the number in its record says: 1 the string class's length
+// error, 2 a runtime error, 3 an int, 4 out-of-memory. Its creator throws instead when
+// it is registered under "TestThrowingCreator".
+class ThrowingAttribute : public TEVNUVStreamAttribute {
+ public:
+  static TEVNUVAttrId& Id() {
+    static TEVNUVAttrId id;
+    return id;
+  }
+  static TEVNUVAttrId& CreatorId() {
+    static TEVNUVAttrId id;
+    return id;
+  }
+  static void Register() {
+    TEVNUVAttributeDef* definition = nullptr;
+    Id().SecureInit(
+        "TestThrowingAttribute", "ThrowingAttribute", &TEVNUVStreamAttribute::_UAID, 1,
+        [] { return static_cast<TEVNUVAttribute*>(new ThrowingAttribute()); }, 0, definition);
+    CreatorId().SecureInit(
+        "TestThrowingCreator", "ThrowingAttribute", &TEVNUVStreamAttribute::_UAID, 1,
+        []() -> TEVNUVAttribute* { throw std::runtime_error("creator failed"); }, 0, definition);
+  }
+  const TEVNUVAttrId* GetAttributeId() const override { return &Id(); }
+  const TEVNUVAttributeDef* GetAttributeDefinition() const override { return Id().GetDefinition(); }
+  void Stream(TEVMathStream&) override {}
+  void UnStream(TEVMathStream& ioStream) override {
+    std::uint32_t what = 0;
+    ioStream.ReadULong(what, "");
+    switch (what) {
+      case 1:
+        throw std::length_error("text too long");
+      case 2:
+        throw std::runtime_error("record refused");
+      case 3:
+        throw 7;
+      case 4:
+        throw std::bad_alloc();
+    }
+  }
 };
 
 class ModelFileTest : public ModelerTest {
@@ -276,7 +284,121 @@ TEST_F(ModelFileTest, FailedSaveLeavesThePreviousFileIntact) {
   // A directory that does not exist: the save fails before anything is written.
   TEVModel model = SampleModel();
   EXPECT_EQ(TEVModelFile::Save(model, (dir / "absent" / "model.tev").string(), error), E_FAIL);
-  EXPECT_THAT(error, HasSubstr("cannot create"));
+  EXPECT_THAT(error, HasSubstr("cannot open the folder of"));
+}
+
+// Two saves of one path at once (threads of one process, like processes that share a pid in two
+// containers) each write a temporary file of their own: both succeed, and a reader sees either
+// model whole at every moment.
+TEST_F(ModelFileTest, ConcurrentSavesOfOnePathNeverTear) {
+  const std::filesystem::path path = dir / "model.tev";
+  TEVModel first = SampleModel();
+  TEVModel second;
+  second.AddBody(TEVBody::Create());
+  std::string error;
+  ASSERT_EQ(TEVModelFile::Save(second, path.string(), error), S_OK) << error;
+  const std::vector<unsigned char> firstBytes = Bytes(first);
+  const std::vector<unsigned char> secondBytes = Bytes(second);
+
+  constexpr int kRounds = 300;
+  std::atomic<int> failedSaves{0};
+  std::atomic<int> badReads{0};
+  const auto saver = [&](TEVModel& iModel) {
+    std::string message;
+    for (int i = 0; i < kRounds; ++i)
+      if (FAILED(TEVModelFile::Save(iModel, path.string(), message))) ++failedSaves;
+  };
+  std::thread a(saver, std::ref(first));
+  std::thread b(saver, std::ref(second));
+  std::thread reader([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      const std::vector<unsigned char> bytes = ReadFile(path);
+      if (bytes != firstBytes && bytes != secondBytes) ++badReads;
+    }
+  });
+  a.join();
+  b.join();
+  reader.join();
+  EXPECT_EQ(failedSaves.load(), 0);
+  EXPECT_EQ(badReads.load(), 0);
+  const std::vector<unsigned char> last = ReadFile(path);
+  EXPECT_TRUE(last == firstBytes || last == secondBytes);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()),
+            1);
+}
+
+// Loads look definitions up while another thread registers and unregisters identifiers: the
+// registry serves both (ThreadSanitizer checks the lane that runs this), and every load rebuilds its
+// attributes.
+TEST_F(ModelFileTest, LoadsRunWhileIdentifiersRegister) {
+  const std::vector<unsigned char> bytes = Bytes(SampleModel());
+  std::atomic<int> badLoads{0};
+  std::thread registrar([] {
+    for (int i = 0; i < 2000; ++i) {
+      auto id = std::make_unique<TEVNUVAttrId>();
+      TEVNUVAttributeDef* definition = nullptr;
+      const std::string name = "TestPassingAttribute" + std::to_string(i);
+      id->SecureInit(name.c_str(), "Passing", &TEVNUVStreamAttribute::_UAID, 1,
+                     &TestTagAttribute::CreateEmpty, 0, definition);
+    }  // each identifier unregisters as it is destroyed
+  });
+  std::vector<std::thread> loaders;
+  for (int t = 0; t < 3; ++t) {
+    loaders.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        TEVModel model;
+        TEVModelLoadReport report;
+        if (FAILED(TEVModelFile::LoadFromBytes(bytes.data(), bytes.size(), model, report)) ||
+            !report.dropped.empty())
+          ++badLoads;
+      }
+    });
+  }
+  for (std::thread& loader : loaders) loader.join();
+  registrar.join();
+  EXPECT_EQ(badLoads.load(), 0);
+}
+
+// A link planted where a temporary file might be made is left alone: the save neither writes
+// through it nor renames it over the target.
+TEST_F(ModelFileTest, ALinkAtATemporaryNameIsNotFollowed) {
+  const std::filesystem::path path = dir / "model.tev";
+  const std::filesystem::path victim = dir / "victim";
+  std::ofstream(victim) << "not a model";
+  const std::filesystem::path planted = path.string() + ".tmp." + std::to_string(::getpid());
+  std::filesystem::create_symlink(victim, planted);
+
+  TEVModel model = SampleModel();
+  std::string error;
+  ASSERT_EQ(TEVModelFile::Save(model, path.string(), error), S_OK) << error;
+  const std::vector<unsigned char> text = ReadFile(victim);
+  EXPECT_EQ(std::string(text.begin(), text.end()), "not a model");
+  EXPECT_TRUE(std::filesystem::is_symlink(planted));
+  EXPECT_FALSE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(ReadFile(path), Bytes(model));
+}
+
+// The new file takes the mode of the file it replaces; a new target gets the usual mode (0666 less
+// the process's mask).
+TEST_F(ModelFileTest, SaveKeepsTheModeOfTheFileItReplaces) {
+  const std::filesystem::path path = dir / "model.tev";
+  TEVModel model = SampleModel();
+  std::string error;
+  const ::mode_t mask = ::umask(027);
+  const HRESULT created = TEVModelFile::Save(model, path.string(), error);
+  ::umask(mask);
+  ASSERT_EQ(created, S_OK) << error;
+  struct stat status {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+
+  for (const ::mode_t mode : {0600u, 0604u, 0664u}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    ASSERT_EQ(TEVModelFile::Save(model, path.string(), error), S_OK) << error;
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode);
+  }
 }
 
 TEST_F(ModelFileTest, SaveRefusesAStreamableAttributeOfAnUnregisteredIdentifier) {
@@ -383,16 +505,26 @@ TEST_F(ModelFileTest, UnreadableRecordsAreDroppedAndReported) {
     std::string identifier;
     std::vector<unsigned char> record;
     std::size_t failAt;  // offset within the record
-    const char* reason;
+    TEVModelDropReason reason;
+    const char* described;
   };
   std::vector<unsigned char> extra = TagRecord("x", 1);
   extra.push_back(0);
   const std::vector<unsigned char> cut = {1, 0, 0, 0, 'x'};  // the number is missing
   const std::vector<Case> cases = {
-      {"unknown identifier", "NoSuchAttribute", TagRecord("x", 1), 0, "no attribute class is registered"},
-      {"record cut short", "TestTagAttribute", cut, 5, "the record cannot be read"},
-      {"hostile text length", "TestTagAttribute", {0xff, 0xff, 0xff, 0x7f, 0}, 0, "a text"},
-      {"bytes left unread", "TestTagAttribute", extra, 9, "1 bytes of the record were left unread"},
+      {"unknown identifier", "NoSuchAttribute", TagRecord("x", 1), 0, TEVModelDropReason::kNotRegistered,
+       "no attribute class is registered under this identifier"},
+      {"record cut short", "TestTagAttribute", cut, 5, TEVModelDropReason::kUnreadable,
+       "the record cannot be read: cannot read an unsigned 32-bit value: 4 bytes needed, 0 left at byte "
+       "offset 5 of the record"},
+      {"hostile text length",
+       "TestTagAttribute",
+       {0xff, 0xff, 0xff, 0x7f, 0},
+       0,
+       TEVModelDropReason::kUnreadable,
+       "cannot read a text"},
+      {"bytes left unread", "TestTagAttribute", extra, 9, TEVModelDropReason::kNotReadToEnd,
+       "the record was not read to its end: 1 bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -409,15 +541,14 @@ TEST_F(ModelFileTest, UnreadableRecordsAreDroppedAndReported) {
     HRESULT hr = S_OK;
     hr = TEVModelFile::LoadFromBytes(bytes.data(), bytes.size(), model, report);
     ASSERT_EQ(hr, S_OK) << report.error;
-    ASSERT_EQ(report.dropped.size(), 2u);
-    for (int i = 0; i < 2; ++i) {
-      const TEVModelDroppedAttribute& d = report.dropped[static_cast<std::size_t>(i)];
-      EXPECT_EQ(d.body, 1);
-      EXPECT_EQ(d.cell, 2 + i);
-      EXPECT_EQ(d.identifier, c.identifier);
-      EXPECT_EQ(d.offset, recordOffset + c.failAt);
-      EXPECT_THAT(d.reason, HasSubstr(c.reason));
-    }
+    // Reported once, with both cells.
+    ASSERT_EQ(report.dropped.size(), 1u);
+    const TEVModelDroppedAttribute& d = report.dropped[0];
+    EXPECT_THAT(d.cells, ElementsAre(TEVModelCellPosition{1, 2}, TEVModelCellPosition{1, 3}));
+    EXPECT_EQ(d.identifier, c.identifier);
+    EXPECT_EQ(d.offset, recordOffset + c.failAt);
+    EXPECT_EQ(d.reason, c.reason);
+    EXPECT_THAT(d.Describe(), HasSubstr(c.described));
     const TEVBody_var& body = model.GetBody(1);
     ASSERT_NE(Tag(body->GetCell(1)), nullptr);
     EXPECT_EQ(Tag(body->GetCell(1))->text, "good");
@@ -433,8 +564,7 @@ TEST_F(ModelFileTest, AnUnreferencedUnreadableRecordIsReportedWithoutCell) {
   TEVModelLoadReport report;
   ASSERT_EQ(TEVModelFile::LoadFromBytes(bytes.data(), bytes.size(), model, report), S_OK) << report.error;
   ASSERT_EQ(report.dropped.size(), 1u);
-  EXPECT_EQ(report.dropped[0].body, 0);
-  EXPECT_EQ(report.dropped[0].cell, 0);
+  EXPECT_THAT(report.dropped[0].cells, IsEmpty());
   EXPECT_EQ(report.dropped[0].identifier, "NoSuchAttribute");
   EXPECT_EQ(report.dropped[0].offset, 12u + 4 + 4 + 15 + 4);
 }
@@ -447,13 +577,13 @@ TEST_F(ModelFileTest, AttributesWithoutMemoryAreDroppedButTheCellsLoad) {
   const HRESULT hr = TEVModelFile::LoadFromBytes(bytes.data(), bytes.size(), model, report);
   tev_test::SetNUVVirtualAllocationFails(false);
   ASSERT_EQ(hr, S_OK) << report.error;
-  ASSERT_EQ(report.dropped.size(), 3u);  // cells 1 and 3 share one record, cell 2 has the other
-  EXPECT_EQ(report.dropped[0].cell, 1);
-  EXPECT_EQ(report.dropped[1].cell, 2);
-  EXPECT_EQ(report.dropped[2].cell, 3);
+  ASSERT_EQ(report.dropped.size(), 2u);  // cells 1 and 3 share one record, cell 2 has the other
+  EXPECT_THAT(report.dropped[0].cells, ElementsAre(TEVModelCellPosition{1, 1}, TEVModelCellPosition{1, 3}));
+  EXPECT_THAT(report.dropped[1].cells, ElementsAre(TEVModelCellPosition{1, 2}));
   for (const TEVModelDroppedAttribute& d : report.dropped) {
     EXPECT_EQ(d.identifier, "TestTagAttribute");
-    EXPECT_THAT(d.reason, HasSubstr("creator gave no attribute"));
+    EXPECT_EQ(d.reason, TEVModelDropReason::kNoAttribute);
+    EXPECT_EQ(d.Describe(), "the attribute's creator gave no attribute");
   }
   EXPECT_EQ(model.GetBody(1)->GetCellCount(), 3);
   EXPECT_EQ(model.GetBody(1)->GetCell(1)->GetAttributeCount(), 0);
@@ -463,4 +593,113 @@ TEST_F(ModelFileTest, ObjectsWithoutMemoryRefuseTheFile) {
   const std::vector<unsigned char> bytes = Bytes(SampleModel());
   tev_test::SetBaseUnknownAllocationFails(true);
   EXPECT_THAT(Refused(bytes), HasSubstr("no memory for body 1"));
+}
+
+// A record that makes UnStream (or the creator) throw anything but out-of-memory is dropped like an
+// unreadable one: the attribute made for it is released, the rest of the model loads.
+TEST_F(ModelFileTest, AnAttributeThatThrowsIsDroppedAndReleased) {
+  ThrowingAttribute::Register();
+  struct Case {
+    const char* identifier;
+    std::uint32_t what;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"TestThrowingAttribute", 1, "text too long"},
+      {"TestThrowingAttribute", 2, "record refused"},
+      {"TestThrowingAttribute", 3, "not a standard exception"},
+      {"TestThrowingCreator", 0, "creator failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.identifier) + " " + std::to_string(c.what));
+    const std::vector<unsigned char> bytes = FileBuilder()
+                                                 .Magic()
+                                                 .U(1)
+                                                 .U(2)
+                                                 .Attribute(c.identifier, Number(c.what))
+                                                 .Attribute("TestTagAttribute", TagRecord("kept", 3))
+                                                 .U(1)
+                                                 .U(2)
+                                                 .U(0)
+                                                 .U(1)
+                                                 .U(1)
+                                                 .U(0)
+                                                 .U(1)
+                                                 .U(2)
+                                                 .U(0)
+                                                 .Done();
+    TEVModel model;
+    TEVModelLoadReport report;
+    ASSERT_EQ(TEVModelFile::LoadFromBytes(bytes.data(), bytes.size(), model, report), S_OK) << report.error;
+    ASSERT_EQ(report.dropped.size(), 1u);
+    EXPECT_EQ(report.dropped[0].identifier, c.identifier);
+    EXPECT_EQ(report.dropped[0].reason, TEVModelDropReason::kThrew);
+    EXPECT_THAT(report.dropped[0].Describe(), HasSubstr(c.reason));
+    EXPECT_THAT(report.dropped[0].cells, ElementsAre(TEVModelCellPosition{1, 1}));
+    EXPECT_EQ(report.dropped[0].offset, 12u + 4 + 4 + std::strlen(c.identifier) + 4);
+    EXPECT_EQ(model.GetBody(1)->GetCell(1)->GetAttributeCount(), 0);
+    ASSERT_NE(Tag(model.GetBody(1)->GetCell(2)), nullptr);
+    EXPECT_EQ(Tag(model.GetBody(1)->GetCell(2))->text, "kept");
+  }
+}
+
+// Out-of-memory is not the record's fault: it leaves the load, with nothing held and nothing loaded.
+TEST_F(ModelFileTest, OutOfMemoryInAnAttributeLeavesTheLoadWithoutLeaks) {
+  ThrowingAttribute::Register();
+  const std::vector<unsigned char> bytes = FileBuilder()
+                                               .Magic()
+                                               .U(1)
+                                               .U(2)
+                                               .Attribute("TestTagAttribute", TagRecord("first", 3))
+                                               .Attribute("TestThrowingAttribute", Number(4))
+                                               .U(1)
+                                               .U(1)
+                                               .U(0)
+                                               .U(1)
+                                               .U(1)
+                                               .U(0)
+                                               .Done();
+  TEVModel model;
+  model.AddBody(TEVBody::Create());
+  TEVModelLoadReport report;
+  EXPECT_THROW(TEVModelFile::LoadFromBytes(bytes.data(), bytes.size(), model, report), std::bad_alloc);
+  EXPECT_EQ(model.GetBodyCount(), 0);
+  // The fixture checks that the attribute rebuilt before the failure and the one being read are freed.
+}
+
+// Only regular files are read: a folder or a pipe fails the load with a message (a pipe without a
+// writer does not block it).
+TEST_F(ModelFileTest, LoadRefusesWhatIsNotARegularFile) {
+  const std::filesystem::path fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::filesystem::path& path : {dir, fifo}) {
+    SCOPED_TRACE(path.string());
+    TEVModel model;
+    model.AddBody(TEVBody::Create());
+    TEVModelLoadReport report;
+    EXPECT_EQ(TEVModelFile::Load(path.string(), model, report), E_FAIL);
+    EXPECT_THAT(report.error, HasSubstr("not a regular file"));
+    EXPECT_EQ(model.GetBodyCount(), 0);
+  }
+}
+
+// Identifiers are the whole of their bytes: one with a NUL inside is not the registered identifier
+// it begins with, and no saver writes one, so the file is refused.
+TEST_F(ModelFileTest, AnIdentifierWithANulInsideIsRefused) {
+  const std::string identifier("TestTagAttribute\0junk", 21);
+  EXPECT_EQ(TEVNUVAttributeDef::Find(std::string_view(identifier)), nullptr);
+  EXPECT_NE(TEVNUVAttributeDef::Find(std::string_view(identifier).substr(0, 16)), nullptr);
+  const std::vector<unsigned char> bytes = FileBuilder()
+                                               .Magic()
+                                               .U(1)
+                                               .U(1)
+                                               .Attribute(identifier, TagRecord("x", 1))
+                                               .U(1)
+                                               .U(1)
+                                               .U(0)
+                                               .U(1)
+                                               .U(1)
+                                               .U(0)
+                                               .Done();
+  EXPECT_THAT(Refused(bytes), HasSubstr("NUL byte in attribute identifier at byte offset 16"));
 }

@@ -77,6 +77,37 @@ TEST_F(HashTable, GrowsFromZeroAndGetVisitsEveryElementOnce) {
   EXPECT_EQ(chain, 52);  // 5, 102, ..., 4955
 }
 
+// Many distinct keys, among them keys that differ only in their high bits, across many growths of the
+// table: every key still finds its own element, and keys never inserted find none.
+TEST_F(HashTable, ManyDistinctKeysAcrossGrowth) {
+  TEVSysSimpleHashTable table(0, HashOf, SameValue);
+  constexpr int kCount = 50000;
+  std::vector<Element> elements(kCount);
+  for (int i = 0; i < kCount; ++i) {
+    const auto n = static_cast<unsigned int>(i);
+    elements[static_cast<size_t>(i)] = Element{i % 2 ? n << 16 : n * 2654435761u, i};
+    ASSERT_EQ(table.Insert(&elements[static_cast<size_t>(i)]), 1);
+  }
+  ASSERT_EQ(table.Size(), kCount);
+  std::set<unsigned int> keys;
+  for (const Element& e : elements) keys.insert(e.key);
+  ASSERT_EQ(keys.size(), static_cast<size_t>(kCount)) << "the keys must be distinct";
+  for (int i = 0; i < kCount; ++i) {
+    Element* e = &elements[static_cast<size_t>(i)];
+    ASSERT_EQ(table.KeyLocate(e->key), e) << i;
+    ASSERT_EQ(table.NextWithKey(e), nullptr) << i;
+    ASSERT_EQ(table.Locate(e), e) << i;
+    ASSERT_EQ(table.Get(i), e) << i;
+    ASSERT_EQ(table.Insert(e), 0) << i;
+  }
+  const unsigned int absent = 2u << 16;  // even positions hold no multiple of 1 << 16 (checked)
+  ASSERT_EQ(keys.count(absent), 0u);
+  EXPECT_EQ(table.KeyLocate(absent), nullptr);
+  Element stranger{elements[0].key, -1};
+  EXPECT_EQ(table.NextWithKey(&stranger), nullptr);
+  EXPECT_EQ(table.Locate(&stranger), nullptr);
+}
+
 TEST_F(HashTable, RefusalsReturnZero) {
   TEVSysSimpleHashTable table(0, HashOf, SameValue);
   Element a{1, 1};

@@ -1,9 +1,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "TEVGetEnv.h"
 #include "TEVSysBftier.h"
@@ -108,6 +115,61 @@ TEST_F(FailureTrace, SinkReplacesTheRecord) {
   EXPECT_EQ(seen.count, 1);
   EXPECT_EQ(seen.lastCode, 300);
   EXPECT_THAT(traces.All(), IsEmpty());
+}
+
+// Runs the body on a thread of its own. A body that does not return within ten seconds has
+// deadlocked the trace for good: the process ends there, with the failure on its error output.
+void WithinTenSeconds(const std::function<void()>& iBody) {
+  std::packaged_task<void()> task(iBody);
+  std::future<void> done = task.get_future();
+  std::thread runner(std::move(task));
+  if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    std::fprintf(stderr, "%s: the trace deadlocked\n",
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::_Exit(1);
+  }
+  runner.join();
+  done.get();
+}
+
+// The sink is called outside the trace's lock: it may trace again, and replace itself.
+TEST_F(FailureTrace, ASinkMayTraceAgainAndReplaceItself) {
+  std::vector<int> seen;
+  WithinTenSeconds([&seen] {
+    TEVSysBftierSetSink(
+        [](int iCode, const char*, void* iContext) {
+          static_cast<std::vector<int>*>(iContext)->push_back(iCode);
+          if (iCode != 100) return;
+          TEVSysBftier(200, "Sink::Again", 0);
+          TEVSysBftierSetSink(nullptr, nullptr);
+          TEVSysBftier(300, "Sink::AfterReplace", 0);
+        },
+        &seen);
+    TEVSysBftier(100, "Caller::Fail", 0);
+  });
+  TEVSysBftierSetSink(nullptr, nullptr);
+  EXPECT_THAT(seen, ElementsAre(100, 200));
+  EXPECT_THAT(traces.All(), ElementsAre(Trace{300, "Sink::AfterReplace"}));
+}
+
+// Threads trace at once, into the record and into a sink, while another thread swaps the sink.
+TEST_F(FailureTrace, ThreadsTraceAtOnce) {
+  std::atomic<int> sunk{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < 500; ++i) TEVSysBftier(100 * (t + 1), "Thread::Trace", 0);
+    });
+  }
+  threads.emplace_back([&sunk] {
+    for (int i = 0; i < 200; ++i) {
+      TEVSysBftierSetSink(
+          [](int, const char*, void* iContext) { ++*static_cast<std::atomic<int>*>(iContext); }, &sunk);
+      TEVSysBftierSetSink(nullptr, nullptr);
+    }
+  });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(traces.All().size() + static_cast<std::size_t>(sunk.load()), 2000u);
 }
 
 TEST(GetEnv, UnsetIsNullAndEmptyCountsAsSet) {
