@@ -25,11 +25,14 @@ bool ModelView::Load(const std::string& iPath, std::string& oError) {
     return false;
   }
   for (const TEVModelDroppedAttribute& dropped : report.dropped) {
-    std::string where = dropped.body > 0
-                            ? "body " + std::to_string(dropped.body) + " cell " + std::to_string(dropped.cell)
-                            : "unreferenced";
-    _warnings.push_back(iPath + ": " + where + ": attribute " + dropped.identifier + " dropped at byte " +
-                        std::to_string(dropped.offset) + ": " + dropped.reason);
+    std::string carriers = "no cell carried it";
+    if (!dropped.cells.empty())
+      carriers = std::to_string(dropped.cells.size()) +
+                 (dropped.cells.size() == 1 ? " cell loses" : " cells lose") + " it, the first body " +
+                 std::to_string(dropped.cells.front().body) + " cell " +
+                 std::to_string(dropped.cells.front().cell);
+    _warnings.push_back(iPath + ": attribute " + dropped.identifier + " dropped at byte " +
+                        std::to_string(dropped.offset) + " (" + carriers + "): " + dropped.Describe());
   }
 
   _reader = std::make_unique<NameReader>();

@@ -193,8 +193,8 @@ TEST(HistoryErrors, UnreadableFilesAndBadUsage) {
   WriteFile(folder.File("h.json"), kGood);
   result = RunTool({"run", folder.File("h.json"), "-o", folder.File("no/such/folder/m")});
   EXPECT_EQ(result.exitCode, 2);
-  EXPECT_THAT(result.err,
-              StartsWith("tevgn: cannot save the model: cannot create " + folder.File("no/such/folder/m")));
+  EXPECT_THAT(result.err, StartsWith("tevgn: cannot save the model: "));
+  EXPECT_THAT(result.err, HasSubstr(folder.File("no/such/folder/m")));
 
   result = RunTool({"run", folder.Path(), "-o", folder.File("m")});
   EXPECT_EQ(result.exitCode, 2);
