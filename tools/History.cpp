@@ -1,5 +1,6 @@
 #include "History.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -158,14 +159,11 @@ class Loader {
 
   void CheckKeys(const json& iObject, const JsonPath& iPath, std::initializer_list<const char*> iKeys) const {
     for (auto it = iObject.begin(); it != iObject.end(); ++it) {
-      bool known = false;
+      const std::string& key = it.key();
+      if (std::any_of(iKeys.begin(), iKeys.end(), [&](const char* iKey) { return key == iKey; })) continue;
       std::string expected;
-      for (const char* key : iKeys) {
-        known = known || it.key() == key;
-        expected += (expected.empty() ? "" : ", ") + std::string(key);
-      }
-      if (!known)
-        Fail(iPath.KeyItself(it.key()), "unknown key " + Quoted(it.key()) + " (expected " + expected + ")");
+      for (const char* known : iKeys) expected += (expected.empty() ? "" : ", ") + std::string(known);
+      Fail(iPath.KeyItself(key), "unknown key " + Quoted(key) + " (expected " + expected + ")");
     }
   }
 
