@@ -4,6 +4,8 @@
 // its key's chain, never a walk over the names already given.
 #include <benchmark/benchmark.h>
 
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -98,6 +100,23 @@ void BM_AddNameToCell_Equal(benchmark::State& state) {
   AddNameToCell(state, true);
 }
 
+// The memory floor of the distinct case: N inserts of the same 32-character keys into a standard hash map
+// that starts empty, as the manager's table does. Its time per key grows with N for the same reason
+// (a working set that leaves the caches), so the ratio of the two is what must stay flat.
+void BM_Baseline_StdHashInsertDistinct(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const TEVListValTEVUnicodeString strings = HexStrings(n, 7);
+  for (auto _ : state) {
+    std::unordered_map<std::string_view, int> table;
+    for (int i = 1; i <= n; ++i) table.emplace(strings[i].View(), i);
+    benchmark::DoNotOptimize(table.size());
+    state.PauseTiming();
+    table = {};
+    state.ResumeTiming();
+  }
+  PerCell(state, n);
+}
+
 void BM_GetNameOfCell(benchmark::State& state) {
   StartUp();
   const int n = static_cast<int>(state.range(0));
@@ -145,5 +164,6 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_AddNameToCell_Distinct)->Apply(Sizes);
 BENCHMARK(BM_AddNameToCell_Equal)->Apply(Sizes);
+BENCHMARK(BM_Baseline_StdHashInsertDistinct)->Apply(Sizes);
 BENCHMARK(BM_GetNameOfCell)->Apply(Sizes);
 BENCHMARK(BM_BatchGet)->Apply(Sizes);

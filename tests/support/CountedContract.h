@@ -23,7 +23,9 @@ TYPED_TEST_P(CountedContract, CountsAndFreesOnTheLastRelease) {
   const LiveObjects live;
   typename TypeParam::Type* object = TypeParam::Make();
   ASSERT_NE(object, nullptr);
-  EXPECT_GT(live.Delta(), 0);
+  if (LiveObjects::Counting()) {
+    EXPECT_GT(live.Delta(), 0);
+  }
   EXPECT_EQ(object->AddRef(), 2u);
   EXPECT_EQ(object->AddRef(), 3u);
   EXPECT_EQ(object->Release(), 2u);

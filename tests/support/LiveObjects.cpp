@@ -13,6 +13,14 @@
 #define TEV_TEST_ASAN 1
 #endif
 
+bool LiveObjects::Counting() {
+  const std::size_t before = Now();
+  void* probe = ::operator new(64);  // a call, not a new-expression: the compiler may not leave it out
+  const bool counted = Now() != before;
+  ::operator delete(probe);
+  return counted;
+}
+
 #if defined(TEV_TEST_ASAN)
 
 #include <sanitizer/allocator_interface.h>

@@ -13,6 +13,9 @@ class LiveObjects {
   long Delta() const { return static_cast<long>(Now()) - static_cast<long>(_start); }
 
   static std::size_t Now();
+  // False when something else owns the allocation functions (valgrind replaces them in every object of
+  // the process): Delta() then stays 0, and the tool's own leak report takes over.
+  static bool Counting();
 
  private:
   std::size_t _start;
