@@ -2,7 +2,8 @@
 # Builds the library (in the folder given, default ./build-example; a folder that is already configured is
 # only brought up to date), installs it into a temporary prefix, then configures, builds and runs the
 # README's example (examples/consumer) against that prefix with find_package(TEVGNModel), as a user outside
-# the tree would. Also checks that the README shows the example's source exactly.
+# the tree would, and runs the installed tevgn command when the build makes it. Also checks that the
+# README shows the example's source exactly.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-example}"
@@ -17,13 +18,19 @@ if ! diff -u "$root/examples/consumer/main.cpp" "$work/readme.cpp"; then
   exit 1
 fi
 
-"$root/scripts/setup.sh" build
+"$root/scripts/setup.sh" build tool
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTEV_BUILD_TESTS=OFF -DTEV_BUILD_BENCH=OFF \
     >/dev/null
 fi
-cmake --build "$build" --target TEVGNModel >/dev/null
+# The package holds the tevgn command too, when the build makes it.
+targets=(TEVGNModel)
+if grep -q '^TEV_BUILD_TOOLS:BOOL=ON' "$build/CMakeCache.txt"; then targets+=(tevgn); fi
+cmake --build "$build" --target "${targets[@]}" >/dev/null
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
+if [ -x "$work/prefix/bin/tevgn" ]; then
+  "$work/prefix/bin/tevgn" --version
+fi
 cmake -S "$root/examples/consumer" -B "$work/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/consumer" >/dev/null
 "$work/consumer/consumer"

@@ -44,3 +44,15 @@ printf '\000\002\000\000\000\001\000\000\000a\001\000\000\000b' >"$names/compose
 # shellcheck disable=SC2086
 "$build/fuzz/TEVNameRecordFuzzer" -max_total_time="${NAME_FUZZ_SECONDS:-20}" -max_len=1024 -timeout=10 \
   -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/fuzz/" ${FUZZ_ARGS:-} "$names_corpus" "$names"
+
+# Histories of the tevgn tool: the example histories and hand-made ones as seeds, the format's tokens
+# as a dictionary.
+cmake --build "$build" --target TEVHistoryFuzzer
+histories="$build/fuzz/history-seeds"
+histories_corpus="$build/fuzz/history-corpus"
+rm -rf "$histories"
+mkdir -p "$histories" "$histories_corpus"
+cp "$root"/fuzz/history-seeds/*.json "$root"/examples/histories/*.json "$histories/"
+"$build/fuzz/TEVHistoryFuzzer" -max_total_time="${HISTORY_FUZZ_SECONDS:-20}" -max_len=16384 -timeout=10 \
+  -rss_limit_mb=2048 -print_final_stats=1 -dict="$root/fuzz/history.dict" -artifact_prefix="$build/fuzz/" \
+  ${FUZZ_ARGS:-} "$histories_corpus" "$histories"

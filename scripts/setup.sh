@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a command of the project needs, only those that are missing.
-# Usage: scripts/setup.sh [LANE...]   lanes: build (the library), test (build + unit tests and benchmarks,
-# the default; the benchmarks also measure OpenSSL's MD5), sanitize and fuzz (clang with its sanitizer
-# runtimes), format (clang-format).
+# Usage: scripts/setup.sh [LANE...]   lanes: build (the library), tool (what the tevgn command needs on top
+# of build), test (build + tool + unit tests and benchmarks, the default; the benchmarks also measure
+# OpenSSL's MD5), sanitize and fuzz (clang with its sanitizer runtimes, and the tool's libraries), format
+# (clang-format).
 # As root it uses apt-get directly, otherwise sudo when there is one; without either it lists what is
 # missing and exits with status 1.
 set -euo pipefail
@@ -14,12 +15,14 @@ packages=()
 for lane in "${lanes[@]}"; do
   case "$lane" in
     build) packages+=(cmake ninja-build g++ pkg-config nettle-dev libxxhash-dev zlib1g-dev) ;;
+    tool) packages+=(cmake ninja-build g++ pkg-config nettle-dev libxxhash-dev zlib1g-dev libcli11-dev
+                     nlohmann-json3-dev) ;;
     test) packages+=(cmake ninja-build g++ pkg-config nettle-dev libxxhash-dev zlib1g-dev libgtest-dev
-                     libgmock-dev libbenchmark-dev libssl-dev) ;;
+                     libgmock-dev libbenchmark-dev libssl-dev libcli11-dev nlohmann-json3-dev) ;;
     sanitize | fuzz) packages+=(cmake ninja-build clang libclang-rt-14-dev pkg-config nettle-dev libxxhash-dev
-                                zlib1g-dev libgtest-dev libgmock-dev) ;;
+                                zlib1g-dev libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev) ;;
     format) packages+=(clang-format) ;;
-    *) echo "setup.sh: unknown lane '$lane' (build, test, sanitize, fuzz, format)" >&2; exit 2 ;;
+    *) echo "setup.sh: unknown lane '$lane' (build, tool, test, sanitize, fuzz, format)" >&2; exit 2 ;;
   esac
 done
 

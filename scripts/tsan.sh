@@ -7,7 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-tsan}"
 
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" sanitize
 # shellcheck disable=SC2086
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEV_WERROR=ON \
   -DTEV_SANITIZE=thread -DTEV_BUILD_BENCH=OFF ${TEV_CMAKE_ARGS:-}

@@ -1,0 +1,218 @@
+// Histories the tool refuses: each error class with its position, what was expected, the operation and
+// the entry it concerns, and exit code 2; and nothing written over an existing model.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "ToolRunner.h"
+
+namespace {
+
+using testing::HasSubstr;
+using testing::StartsWith;
+using tevgn_test::ReadFile;
+using tevgn_test::RunTool;
+using tevgn_test::TempFolder;
+using tevgn_test::WriteFile;
+
+struct BadHistory {
+  const char* what;
+  const char* text;
+  const char* message;  // what stderr starts with, after the history's path
+};
+
+// One operation, a face made by a type-21 item and an edge named from it.
+constexpr const char* kGood = R"({
+  "version": 1,
+  "operations": [
+    {"uuid": "6ba7b810-9dad-11d1-80b4-00c04fd430c8", "body": "A",
+     "cells": {"faces": ["f1"], "edges": ["e1"]},
+     "journal": [{"type": "create", "outputs": ["A.f1"], "text": "top"},
+                 {"type": 21, "inputs": ["A.f1"], "outputs": ["A.e1"]}]}
+  ]
+})";
+
+const BadHistory kBadHistories[] = {
+    {"truncated", "{\n  \"version\": 1,\n  \"operations\": [\n",
+     ":4:1: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+    {"missing comma", "{\"version\": 1 \"operations\": []}",
+     ":1:15: syntax error while parsing object - unexpected string literal; expected '}'"},
+    {"bad UTF-8", "{\"version\": 1, \"description\": \"\xff\"}",
+     ":1:32: syntax error while parsing value - invalid string"},
+    {"number too large", "{\"version\": 1,\n \"operations\": [1e999]}", ":2:17: a number is too large"},
+    {"not an object", "[]", ":1:1: expected the history, an object, found an array"},
+    {"no version", "{\"operations\": []}", ":1:1: missing key \"version\""},
+    {"wrong version", "{\"version\": 2, \"operations\": []}",
+     ":1:13: expected the format version 1, found 2"},
+    {"unknown key", "{\"version\": 1, \"operations\": [], \"operation\": []}",
+     ":1:34: unknown key \"operation\" (expected version, description, operations)"},
+    {"operations not an array", "{\"version\": 1, \"operations\": {}}",
+     ":1:30: expected an array of operations, found an object"},
+    {"bad UUID",
+     "{\"version\": 1, \"operations\": [\n {\"uuid\": \"6ba7b810-9dad-11d1-80b4\", \"body\": \"A\", "
+     "\"cells\": {}, "
+     "\"journal\": []}]}",
+     ":2:11: operation 1 (A): bad UUID \"6ba7b810-9dad-11d1-80b4\""},
+    {"bad body name",
+     "{\"version\": 1, \"operations\": [\n {\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\", \"body\": "
+     "\"A.B\", "
+     "\"cells\": {}, \"journal\": []}]}",
+     ":2:59: operation 1: expected the result body's name of letters, digits, '_' and '-', found \"A.B\""},
+    {"duplicate body",
+     "{\"version\": 1, \"operations\": [\n"
+     " {\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\", \"body\": \"A\", \"cells\": {}, \"journal\": "
+     "[]},\n"
+     " {\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c9\", \"body\": \"A\", \"cells\": {}, \"journal\": "
+     "[]}]}",
+     ":3:59: operation 2: body \"A\" is already the result of operation 1"},
+    {"duplicate cell id",
+     "{\"version\": 1, \"operations\": [\n {\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\", \"body\": "
+     "\"A\",\n"
+     "  \"cells\": {\"faces\": [\"f1\"], \"edges\": [\"e1\", \"f1\"]}, \"journal\": []}]}",
+     ":3:46: operation 1 (A): duplicate cell or object id \"f1\""},
+    {"object id clashes with a cell",
+     "{\"version\": 1, \"operations\": [\n {\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\", \"body\": "
+     "\"A\",\n"
+     "  \"cells\": {\"faces\": [\"f1\"]}, \"objects\": [\"f1\"], \"journal\": []}]}",
+     ":3:43: operation 1 (A): duplicate cell or object id \"f1\""},
+    {"unknown cell kind",
+     "{\"version\": 1, \"operations\": [\n {\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\", \"body\": "
+     "\"A\",\n"
+     "  \"cells\": {\"face\": [\"f1\"]}, \"journal\": []}]}",
+     ":3:13: operation 1 (A): unknown key \"face\" (expected volumes, faces, edges, vertices)"},
+    {"named cell unknown",
+     "{\"version\": 1, \"operations\": [\n {\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\", \"body\": "
+     "\"A\",\n"
+     "  \"cells\": {\"faces\": [\"f1\"]}, \"objects\": [\"o1\"], \"named\": [\"o1\"], \"journal\": []}]}",
+     ":3:60: operation 1 (A): \"o1\" is not a cell of this operation's result"},
+    {"named twice",
+     "{\"version\": 1, \"operations\": [\n {\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\", \"body\": "
+     "\"A\",\n"
+     "  \"cells\": {\"faces\": [\"f1\"]}, \"named\": [\"f1\", \"f1\"], \"journal\": []}]}",
+     ":3:47: operation 1 (A): cell \"f1\" is listed twice"},
+    {"entry not an item",
+     "{\"version\": 1, \"operations\": [\n {\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\", \"body\": "
+     "\"A\",\n"
+     "  \"cells\": {}, \"journal\": [null, 21]}]}",
+     ":3:34: operation 1 (A), journal entry 2: expected a journal item, an object, or null, found an "
+     "integer"},
+    {"misspelt item key",
+     "{\"version\": 1, \"operations\": [\n {\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\", \"body\": "
+     "\"A\",\n"
+     "  \"cells\": {\"faces\": [\"f1\"]}, \"journal\": [{\"type\": 21, \"ouputs\": [\"A.f1\"]}]}]}",
+     ":3:56: operation 1 (A), journal entry 1: unknown key \"ouputs\" (expected type, inputs, outputs, "
+     "text)"},
+    {"unknown type name",
+     "{\"version\": 1, \"operations\": [\n {\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\", \"body\": "
+     "\"A\",\n"
+     "  \"cells\": {}, \"journal\": [{\"type\": \"make\"}]}]}",
+     ":3:37: operation 1 (A), journal entry 1: unknown item type \"make\""},
+    {"type out of range",
+     "{\"version\": 1, \"operations\": [\n {\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\", \"body\": "
+     "\"A\",\n"
+     "  \"cells\": {}, \"journal\": [{\"type\": 4294967317}]}]}",
+     ":3:37: operation 1 (A), journal entry 1: expected an item type, an integer or create, keep, modify, "
+     "merge, "
+     "found 4294967317"},
+    {"reference without body",
+     "{\"version\": 1, \"operations\": [\n {\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\", \"body\": "
+     "\"A\",\n"
+     "  \"cells\": {\"faces\": [\"f1\"]}, \"journal\": [{\"type\": 21, \"outputs\": [\"f1\"]}]}]}",
+     ":3:68: operation 1 (A), journal entry 1: expected a reference Body.id, found \"f1\""},
+    {"unknown body",
+     "{\"version\": 1, \"operations\": [\n {\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\", \"body\": "
+     "\"A\",\n"
+     "  \"cells\": {\"faces\": [\"f1\"]}, \"journal\": [null, {\"type\": 23, \"inputs\": [\"B.f1\"], "
+     "\"outputs\": "
+     "[\"A.f1\"]}]}]}",
+     ":3:73: operation 1 (A), journal entry 2: unknown reference \"B.f1\": no earlier operation has a result "
+     "body "
+     "\"B\""},
+    {"unknown cell",
+     "{\"version\": 1, \"operations\": [\n {\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\", \"body\": "
+     "\"A\",\n"
+     "  \"cells\": {\"faces\": [\"f1\"]}, \"journal\": [{\"type\": 21, \"outputs\": [\"A.f2\"]}]}]}",
+     ":3:68: operation 1 (A), journal entry 1: unknown reference \"A.f2\": body \"A\" has no cell or object "
+     "\"f2\""},
+    {"own cell before it is named",
+     "{\"version\": 1, \"operations\": [\n {\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\", \"body\": "
+     "\"A\",\n"
+     "  \"cells\": {\"faces\": [\"f1\"], \"edges\": [\"e1\"]}, \"journal\": [\n"
+     "   {\"type\": 22, \"outputs\": [\"A.f1\"]},\n   {\"type\": 21, \"inputs\": [\"A.f1\"], \"outputs\": "
+     "[\"A.e1\"]}]}]}",
+     ":5:28: operation 1 (A), journal entry 2: unknown reference \"A.f1\": a cell of this operation's own "
+     "result is "
+     "an input only after an earlier item named it"},
+    {"output in an earlier body",
+     "{\"version\": 1, \"operations\": [\n"
+     " {\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\", \"body\": \"A\", \"cells\": {\"faces\": "
+     "[\"f1\"]}, "
+     "\"journal\": []},\n"
+     " {\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c9\", \"body\": \"B\", \"cells\": {\"faces\": "
+     "[\"f1\"]},\n"
+     "  \"journal\": [{\"type\": 23, \"inputs\": [\"A.f1\"], \"outputs\": [\"A.f1\"]}]}]}",
+     ":4:60: operation 2 (B), journal entry 1: output \"A.f1\" is not in this operation's result \"B\""},
+    {"text with a NUL",
+     "{\"version\": 1, \"operations\": [\n {\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\", \"body\": "
+     "\"A\",\n"
+     "  \"cells\": {}, \"journal\": [{\"type\": 21, \"text\": \"a\\u0000b\"}]}]}",
+     ":3:49: operation 1 (A), journal entry 1: the item's text holds a NUL character"},
+};
+
+TEST(HistoryErrors, EachClassNamesWhereAndWhatWithExitCode2) {
+  const TempFolder folder;
+  const std::string model = folder.File("model");
+  WriteFile(model, "previous model");
+  for (const BadHistory& bad : kBadHistories) {
+    SCOPED_TRACE(bad.what);
+    const std::string history = folder.File("h.json");
+    WriteFile(history, bad.text);
+    const tevgn_test::ToolResult result = RunTool({"run", history, "-o", model});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_THAT(result.err, StartsWith(history + bad.message));
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(ReadFile(model), "previous model");
+  }
+}
+
+TEST(HistoryErrors, TheBaseOfTheCasesIsAccepted) {
+  // What fails above is the one change each case makes to a history of this shape.
+  const TempFolder folder;
+  WriteFile(folder.File("h.json"), kGood);
+  const tevgn_test::ToolResult result = RunTool({"run", folder.File("h.json"), "-o", folder.File("m")});
+  EXPECT_THAT(result.err, testing::Not(HasSubstr("h.json:")));
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
+TEST(HistoryErrors, UnreadableFilesAndBadUsage) {
+  const TempFolder folder;
+  tevgn_test::ToolResult result = RunTool({"run", folder.File("missing.json"), "-o", folder.File("m")});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_THAT(result.err,
+              StartsWith(folder.File("missing.json") + ": cannot open the history: No such file"));
+
+  WriteFile(folder.File("h.json"), kGood);
+  result = RunTool({"run", folder.File("h.json"), "-o", folder.File("no/such/folder/m")});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_THAT(result.err, StartsWith("tevgn: cannot save the model: "));
+  EXPECT_THAT(result.err, HasSubstr(folder.File("no/such/folder/m")));
+
+  result = RunTool({"run", folder.Path(), "-o", folder.File("m")});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_THAT(result.err, HasSubstr("is a directory"));
+
+  for (const std::vector<std::string>& usage : {std::vector<std::string>{},
+                                                {"frobnicate"},
+                                                {"run", "h.json"},
+                                                {"dump"},
+                                                {"diff", "a"},
+                                                {"run", "--nope"}}) {
+    result = RunTool(usage);
+    EXPECT_EQ(result.exitCode, 2) << testing::PrintToString(usage);
+    EXPECT_NE(result.err, "");
+  }
+  result = RunTool({"--help"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_THAT(result.out, HasSubstr("resolve"));
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// Runs the tevgn command as a separate process, as a user would, and captures what it printed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tevgn_test {
+
+struct ToolResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// The tool with the arguments; iEnvironment entries "NAME=value" are added to the environment.
+ToolResult RunTool(const std::vector<std::string>& iArguments,
+                   const std::vector<std::string>& iEnvironment = {});
+
+// A fresh folder for one test, removed with its content when the object goes.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& Path() const { return _path; }
+  std::string File(const std::string& iName) const { return _path + "/" + iName; }
+
+ private:
+  std::string _path;
+};
+
+std::string ReadFile(const std::string& iPath);
+void WriteFile(const std::string& iPath, const std::string& iText);
+// The path of an example history.
+std::string ExampleHistory(const std::string& iName);
+
+}  // namespace tevgn_test

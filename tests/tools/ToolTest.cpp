@@ -1,0 +1,360 @@
+// The tevgn command on the example histories: run, dump, check, resolve, diff and the demo, their JSON
+// outputs parsed back; naming failures with their trace chains; damaged model files.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "ToolRunner.h"
+
+namespace {
+
+using nlohmann::json;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::StartsWith;
+using tevgn_test::ExampleHistory;
+using tevgn_test::ReadFile;
+using tevgn_test::RunTool;
+using tevgn_test::TempFolder;
+using tevgn_test::ToolResult;
+using tevgn_test::WriteFile;
+
+// The two example models, made once for the suite.
+class ToolTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder = new TempFolder();
+    before = folder->File("before.model");
+    after = folder->File("after.model");
+    RunTool({"run", ExampleHistory("block-pad-fillet.json"), "-o", before});
+    RunTool({"run", ExampleHistory("block-pad-fillet-changed.json"), "-o", after});
+  }
+  static void TearDownTestSuite() {
+    delete folder;
+    folder = nullptr;
+  }
+
+  static json Json(const ToolResult& iResult) {
+    EXPECT_EQ(iResult.exitCode, 0) << iResult.err;
+    return json::parse(iResult.out);
+  }
+
+  // The cells of a body in a dump, by label.
+  static std::map<std::string, json> Cells(const json& iDump, const std::string& iBody) {
+    std::map<std::string, json> cells;
+    for (const json& body : iDump["bodies"])
+      if (body["body"] == iBody)
+        for (const json& cell : body["cells"]) cells[cell["cell"].get<std::string>()] = cell;
+    return cells;
+  }
+
+  static TempFolder* folder;
+  static std::string before;
+  static std::string after;
+};
+
+TempFolder* ToolTest::folder = nullptr;
+std::string ToolTest::before;
+std::string ToolTest::after;
+
+TEST_F(ToolTest, RunNamesEveryCellAndSavesEveryBody) {
+  const TempFolder local;
+  const ToolResult result = RunTool({"run", ExampleHistory("block-pad-fillet.json"), "-o", local.File("m")});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "named 132 cells of 3 operations; saved " + local.File("m") + "\n");
+  EXPECT_EQ(result.err, "");  // not a terminal: no progress
+
+  const json dump = Json(RunTool({"dump", local.File("m"), "--json"}));
+  ASSERT_EQ(dump["bodies"].size(), 3u);
+  std::vector<std::pair<std::string, std::size_t>> bodies;
+  for (const json& body : dump["bodies"]) {
+    bodies.emplace_back(body["body"], body["cells"].size());
+    for (const json& cell : body["cells"]) {
+      SCOPED_TRACE(cell["cell"].get<std::string>());
+      ASSERT_TRUE(cell["name"].is_object());
+      for (const json& text : cell["name"]["strings"])
+        EXPECT_THAT(text.get<std::string>(), testing::MatchesRegex("[0-9a-f]{32}"));
+    }
+  }
+  EXPECT_THAT(bodies, ElementsAre(std::pair<std::string, std::size_t>{"Block", 26},
+                                  std::pair<std::string, std::size_t>{"Pad", 50},
+                                  std::pair<std::string, std::size_t>{"Fillet", 56}));
+
+  // The same history gives the same names.
+  const TempFolder again;
+  RunTool({"run", ExampleHistory("block-pad-fillet.json"), "-o", again.File("m")});
+  const json second = Json(RunTool({"dump", again.File("m"), "--json"}));
+  EXPECT_EQ(second["bodies"], dump["bodies"]);
+
+  const ToolResult quiet =
+      RunTool({"--quiet", "run", ExampleHistory("block-pad-fillet.json"), "-o", local.File("q")});
+  EXPECT_EQ(quiet.exitCode, 0);
+  EXPECT_EQ(quiet.out, "");
+}
+
+TEST_F(ToolTest, DumpShowsKindsCompositionAndSharedAttributes) {
+  const json dump = Json(RunTool({"dump", before, "--json", "--body", "Pad"}));
+  ASSERT_EQ(dump["bodies"].size(), 1u);
+  const std::map<std::string, json> pad = Cells(dump, "Pad");
+  // The block's front face merged with the pad's front side: a name composed of both.
+  EXPECT_EQ(pad.at("Pad.f3")["kind"], "face");
+  EXPECT_EQ(pad.at("Pad.f3")["name"]["kind"], "composed");
+  EXPECT_EQ(pad.at("Pad.f3")["name"]["strings"].size(), 2u);
+  // The block's top-front edge, split by the pad: both pieces carry the one attribute of the edge.
+  EXPECT_EQ(pad.at("Pad.e12")["attribute"], pad.at("Pad.e13")["attribute"]);
+  EXPECT_NE(pad.at("Pad.e12")["attribute"], pad.at("Pad.e11")["attribute"]);
+  EXPECT_EQ(pad.at("Pad.v1")["kind"], "vertex");
+  json shared =
+      json::array({{{"attribute", pad.at("Pad.e12")["attribute"]}, {"cells", {"Pad.e12", "Pad.e13"}}}});
+  EXPECT_EQ(dump["shared"], shared);
+
+  // Over the whole model, a kept cell shares its attribute with the cell it came from.
+  const json whole = Json(RunTool({"dump", before, "--json"}));
+  bool found = false;
+  for (const json& group : whole["shared"])
+    found = found || group["cells"] == json::array({"Block.f1", "Pad.f1", "Fillet.f1"});
+  EXPECT_TRUE(found) << whole["shared"].dump();
+
+  const ToolResult text = RunTool({"dump", before, "--body", "Pad"});
+  EXPECT_THAT(text.out, StartsWith("body 2 Pad: 50 cells, 50 named\n"));
+  EXPECT_THAT(text.out, HasSubstr("shared name attributes (*):\n  a"));
+  EXPECT_EQ(RunTool({"dump", before, "--body", "Nope"}).exitCode, 2);
+}
+
+TEST_F(ToolTest, CheckPassesOnSavedModels) {
+  const ToolResult result = RunTool({"check", before});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "body 1 Block: ok\nbody 2 Pad: ok\nbody 3 Fillet: ok\n3 of 3 bodies checked ok\n");
+}
+
+// Replaces every occurrence of a text of the file by another of the same length and writes the checksum
+// the file then needs: the damage reaches the structure, not the checksum test.
+void Rewrite(const std::string& iPath, const std::string& iFrom, const std::string& iTo) {
+  std::string bytes = ReadFile(iPath);
+  for (std::size_t at = bytes.find(iFrom); at != std::string::npos; at = bytes.find(iFrom, at + 1))
+    bytes.replace(at, iFrom.size(), iTo);
+  const uLong crc =
+      crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size() - 4));
+  for (int i = 0; i < 4; ++i)
+    bytes[bytes.size() - 4 + static_cast<std::size_t>(i)] = static_cast<char>((crc >> (8 * i)) & 0xff);
+  WriteFile(iPath, bytes);
+}
+
+TEST_F(ToolTest, DamagedModelFilesSayWhatAndWhere) {
+  const TempFolder local;
+  const std::string model = local.File("m");
+
+  // A flipped byte: the checksum no longer holds.
+  std::string bytes = ReadFile(before);
+  bytes[20] = static_cast<char>(bytes[20] ^ 0x5a);
+  WriteFile(model, bytes);
+  for (const char* command : {"dump", "check"}) {
+    const ToolResult result = RunTool({command, model});
+    EXPECT_EQ(result.exitCode, 2) << command;
+    EXPECT_THAT(result.err, StartsWith("tevgn: cannot load the model " + model + ": checksum mismatch"));
+    EXPECT_THAT(result.err, HasSubstr("at byte"));
+  }
+  WriteFile(model, bytes.substr(0, 10));
+  EXPECT_THAT(RunTool({"dump", model}).err, HasSubstr("file too short"));
+  EXPECT_EQ(RunTool({"diff", before, local.File("none")}).exitCode, 2);
+
+  // Name records under an identifier nothing registers: the names are dropped, the check fails with the
+  // library's trace chain.
+  WriteFile(model, ReadFile(before));
+  Rewrite(model, "TEVGNNameAttribute", "TEVGNNameAttributX");
+  const ToolResult check = RunTool({"check", model});
+  EXPECT_EQ(check.exitCode, 1);
+  EXPECT_THAT(check.err, HasSubstr("attribute TEVGNNameAttributX dropped at byte"));
+  EXPECT_THAT(check.out, HasSubstr("body 1 Block: FAILED"));
+  EXPECT_THAT(check.err, HasSubstr("    200 TEVGNAttributeManager::GetNameOfCell\n"
+                                   "    300 TEVGNAttributeManager::BatchGet\n"
+                                   "    100 TEVGNJournalTranslator::CheckNaming\n"
+                                   "    200 TEVGNSession::CheckNaming\n"));
+  const ToolResult dump = RunTool({"dump", model, "--body", "Block"});
+  EXPECT_EQ(dump.exitCode, 0);
+  EXPECT_THAT(dump.out, HasSubstr("(no name)"));
+
+  // Without the tool's labels the cells go by their positions, and so do references to them.
+  WriteFile(model, ReadFile(before));
+  Rewrite(model, "TEVGNToolBodyLabels", "TEVGNToolBodyLabelX");
+  const ToolResult unlabeled = RunTool({"dump", model, "--body", "@2"});
+  EXPECT_EQ(unlabeled.exitCode, 0) << unlabeled.err;
+  EXPECT_THAT(unlabeled.out, StartsWith("body 2 @2: 50 cells, 50 named\n  @2.1 "));
+  EXPECT_THAT(unlabeled.err, HasSubstr("attribute TEVGNToolBodyLabelX dropped"));
+  const json found = Json(RunTool({"resolve", before, "@2.3", "--from", model, "--json", "--body", "Pad"}));
+  EXPECT_EQ(found["names"][0]["bodies"][0]["equal"], json::array({"Pad.f3"}));
+}
+
+struct FailingJournal {
+  const char* what;
+  const char* journal;    // the second operation's journal
+  const char* innermost;  // the first trace of the chain
+};
+
+TEST_F(ToolTest, NamingFailuresPrintTheTraceChainAndWriteNothing) {
+  // The first operation names f1 but leaves f2 without a name ("named" lists f1 only).
+  const std::string head =
+      "{\"version\": 1, \"operations\": [\n"
+      " {\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\", \"body\": \"A\", \"cells\": {\"faces\": "
+      "[\"f1\", "
+      "\"f2\"]},\n  \"named\": [\"f1\"], \"journal\": [{\"type\": 21, \"outputs\": [\"A.f1\"]}]},\n"
+      " {\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c9\", \"body\": \"B\", \"cells\": {\"faces\": "
+      "[\"g1\"]},\n"
+      "  \"objects\": [\"axis\"], \"journal\": ";
+  const FailingJournal cases[] = {
+      {"keep with two inputs", "[{\"type\": 23, \"inputs\": [\"A.f1\", \"A.f1\"], \"outputs\": [\"B.g1\"]}]",
+       "700 TEVGNJournalTranslator::ConvertItemToNaming"},
+      {"keep of a cell without name",
+       "[{\"type\": \"keep\", \"inputs\": [\"A.f2\"], \"outputs\": [\"B.g1\"]}]",
+       "300 TEVGNAttributeManager::TransferName"},
+      {"create from an object", "[{\"type\": 21, \"inputs\": [\"B.axis\"], \"outputs\": [\"B.g1\"]}]",
+       "200 TEVGNJournalTranslator::GetNamesOf"},
+      {"an object as output", "[{\"type\": 21, \"inputs\": [\"A.f1\"], \"outputs\": [\"B.axis\"]}]",
+       "500 TEVGNJournalTranslator::ConvertItemToNaming"},
+  };
+  const TempFolder local;
+  const std::string model = local.File("m");
+  WriteFile(model, "previous model");
+  for (const FailingJournal& failing : cases) {
+    SCOPED_TRACE(failing.what);
+    WriteFile(local.File("h.json"), head + failing.journal + "}]}");
+    const ToolResult result = RunTool({"run", local.File("h.json"), "-o", model});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.err,
+                StartsWith("tevgn: operation 2 (B, 6ba7b810-9dad-11d1-80b4-00c04fd430c9): naming failed\n"
+                           "  failure traces, innermost first:\n    " +
+                           std::string(failing.innermost) + "\n"));
+    EXPECT_THAT(result.err, HasSubstr("    100 TEVGNJournalTranslator::ConvertJournalToNaming\n"
+                                      "    300 TEVGNSession::CreateNaming\n"));
+    EXPECT_EQ(ReadFile(model), "previous model");
+  }
+
+  // Asked for, the traces also come as they happen, by the option or by the environment.
+  WriteFile(local.File("h.json"), head + cases[0].journal + "}]}");
+  for (const ToolResult& result :
+       {RunTool({"--trace", "run", local.File("h.json"), "-o", model}),
+        RunTool({"run", local.File("h.json"), "-o", model}, {"ACTIVATE_GN_TRACES=1"})}) {
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.err, StartsWith("trace: 700 TEVGNJournalTranslator::ConvertItemToNaming\n"
+                                       "trace: 100 TEVGNJournalTranslator::ConvertJournalToNaming\n"
+                                       "trace: 300 TEVGNSession::CreateNaming\n"
+                                       "tevgn: operation 2"));
+  }
+}
+
+// The labels of the cells that a resolve found in one body, equal and matching.
+struct Found {
+  std::vector<std::string> equal;
+  std::vector<std::string> matching;
+  bool ambiguous = false;
+};
+
+std::map<std::string, Found> FoundByBody(const json& iResolve, std::size_t iName = 0) {
+  std::map<std::string, Found> found;
+  for (const json& body : iResolve["names"][iName]["bodies"])
+    found[body["body"].get<std::string>()] = {body["equal"].get<std::vector<std::string>>(),
+                                              body["matching"].get<std::vector<std::string>>(),
+                                              body["ambiguous"]};
+  return found;
+}
+
+TEST_F(ToolTest, ResolveFindsEqualAmbiguousAndMatchingCells) {
+  const std::map<std::string, json> oldPad = Cells(Json(RunTool({"dump", before, "--json"})), "Pad");
+  const std::map<std::string, json> newPad = Cells(Json(RunTool({"dump", after, "--json"})), "Pad");
+
+  // The merged front face, taken from the old model, is one renumbered cell of the new one.
+  std::map<std::string, Found> found =
+      FoundByBody(Json(RunTool({"resolve", after, "Pad.f3", "--from", before, "--json"})));
+  ASSERT_EQ(found["Pad"].equal.size(), 1u);
+  EXPECT_NE(found["Pad"].equal[0], "Pad.f3");
+  EXPECT_EQ(newPad.at(found["Pad"].equal[0])["name"], oldPad.at("Pad.f3")["name"]);
+  EXPECT_FALSE(found["Pad"].ambiguous);
+  EXPECT_EQ(found["Fillet"].equal.size(), 1u);
+
+  // Written as strings: the top face of the block, kept by the pad as a modified face.
+  const std::map<std::string, json> block = Cells(Json(RunTool({"dump", before, "--json"})), "Block");
+  const std::string top = block.at("Block.f2")["name"]["strings"][0];
+  found = FoundByBody(Json(RunTool({"resolve", before, top, "--json"})));
+  EXPECT_THAT(found["Block"].equal, ElementsAre("Block.f2"));
+  EXPECT_THAT(found["Pad"].equal, ElementsAre("Pad.f2"));
+
+  // The split edge: two equal cells.
+  found =
+      FoundByBody(Json(RunTool({"resolve", before, "Pad.e12", "--from", before, "--json", "--body", "Pad"})));
+  EXPECT_THAT(found["Pad"].equal, ElementsAre("Pad.e12", "Pad.e13"));
+  EXPECT_TRUE(found["Pad"].ambiguous);
+  EXPECT_EQ(found.count("Block"), 0u);
+
+  // One string of the composed face: the block's front face is equal to it, the merged face only matches.
+  const std::string front = block.at("Block.f3")["name"]["strings"][0];
+  found = FoundByBody(Json(RunTool({"resolve", before, front, "--json"})));
+  EXPECT_THAT(found["Block"].equal, ElementsAre("Block.f3"));
+  EXPECT_THAT(found["Pad"].equal, ElementsAre());
+  EXPECT_THAT(found["Pad"].matching, ElementsAre("Pad.f3"));
+
+  const ToolResult text = RunTool({"resolve", before, "Pad.e12", "--from", before, "--body", "Pad"});
+  EXPECT_THAT(text.out, HasSubstr("  Pad: ambiguous, 2 equal cells Pad.e12, Pad.e13\n"));
+  EXPECT_THAT(RunTool({"resolve", before, "0123"}).out, HasSubstr("no cell has this name"));
+
+  EXPECT_EQ(RunTool({"resolve", after, "Pad.f99", "--from", before}).exitCode, 2);
+  EXPECT_EQ(RunTool({"resolve", after, "a,,b"}).exitCode, 2);
+  EXPECT_EQ(RunTool({"resolve", after, "a", "--body", "Nope"}).exitCode, 2);
+}
+
+TEST_F(ToolTest, DiffReportsKeptAmbiguousLostAndNewNames) {
+  const json diff = Json(RunTool({"diff", before, after, "--json"}));
+  ASSERT_EQ(diff["bodies"].size(), 3u);
+  std::map<std::string, json> counts;
+  for (const json& body : diff["bodies"]) {
+    EXPECT_EQ(body["old"], body["new"]);
+    counts[body["old"].get<std::string>()] = body["counts"];
+    std::map<std::string, std::size_t> tally;
+    for (const json& line : body["cells"]) ++tally[line["status"].get<std::string>()];
+    for (const auto& [status, count] : body["counts"].items())
+      EXPECT_EQ(tally[status], count.get<std::size_t>()) << status;
+  }
+  // The block and the pad are the same but numbered anew: every name is kept (the split edge stays
+  // ambiguous). The fillet loses the edge that is filleted now and its two vertices, and gains the new
+  // fillet's face, four edges and four vertices.
+  EXPECT_EQ(counts["Block"], json({{"kept", 26}, {"ambiguous", 0}, {"related", 0}, {"lost", 0}, {"new", 0}}));
+  EXPECT_EQ(counts["Pad"], json({{"kept", 48}, {"ambiguous", 2}, {"related", 0}, {"lost", 0}, {"new", 0}}));
+  EXPECT_EQ(counts["Fillet"],
+            json({{"kept", 51}, {"ambiguous", 2}, {"related", 0}, {"lost", 3}, {"new", 9}}));
+  EXPECT_EQ(diff["counts"], json({{"kept", 125}, {"ambiguous", 4}, {"related", 0}, {"lost", 3}, {"new", 9}}));
+
+  // Kept cells keep their name under another id.
+  const std::map<std::string, json> oldBlock = Cells(Json(RunTool({"dump", before, "--json"})), "Block");
+  const std::map<std::string, json> newBlock = Cells(Json(RunTool({"dump", after, "--json"})), "Block");
+  for (const json& line : diff["bodies"][0]["cells"]) {
+    ASSERT_EQ(line["new"].size(), 1u);
+    EXPECT_EQ(newBlock.at(line["new"][0])["name"], oldBlock.at(line["old"])["name"]);
+  }
+
+  const ToolResult text = RunTool({"diff", before, after, "--body", "Fillet"});
+  EXPECT_THAT(text.out, StartsWith("Fillet: body 3 of " + before + " -> body 3 of " + after + "\n"));
+  EXPECT_THAT(text.out, HasSubstr("\n  kept 51, ambiguous 2, related 0, lost 3, new 9\n"));
+  EXPECT_THAT(text.out, testing::Not(HasSubstr("total:")));
+
+  // A model against itself: nothing lost, nothing new.
+  const json same = Json(RunTool({"diff", before, before, "--json"}));
+  EXPECT_EQ(same["counts"], json({{"kept", 128}, {"ambiguous", 4}, {"related", 0}, {"lost", 0}, {"new", 0}}));
+}
+
+TEST_F(ToolTest, DemoRunsTheExampleHistories) {
+  const TempFolder local;
+  const ToolResult result = RunTool({"demo", "--dir", local.Path()});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(ReadFile(local.File("block-pad-fillet.json")), ReadFile(ExampleHistory("block-pad-fillet.json")));
+  EXPECT_EQ(ReadFile(local.File("block-pad-fillet-changed.json")),
+            ReadFile(ExampleHistory("block-pad-fillet-changed.json")));
+  EXPECT_THAT(result.out, HasSubstr("body 3 Fillet: 56 cells, 56 named"));
+  EXPECT_THAT(result.out, HasSubstr("kept 51, ambiguous 2, related 0, lost 3, new 9"));
+  const json dump = Json(RunTool({"dump", local.File("block-pad-fillet-changed.model"), "--json"}));
+  EXPECT_EQ(dump["bodies"][2]["cells"].size(), 62u);
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+#include "Demo.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "History.h"
+#include "ModelView.h"
+#include "Reports.h"
+#include "Run.h"
+
+namespace tevgn {
+
+namespace {
+
+// The body whose names the demo shows: the result of the last operation.
+constexpr const char* kShownBody = "Fillet";
+
+bool WriteText(const std::string& iPath, const char* iText, std::ostream& iErr) {
+  std::ofstream file(iPath, std::ios::binary | std::ios::trunc);
+  file << iText;
+  file.close();
+  if (!file) iErr << "tevgn: cannot write " << iPath << "\n";
+  return static_cast<bool>(file);
+}
+
+}  // namespace
+
+int RunDemo(const std::string& iFolder, bool iEchoTraces, std::ostream& iOut, std::ostream& iErr) {
+  std::string folder = iFolder;
+  if (folder.empty()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tevgn-demo-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!::mkdtemp(buffer.data())) {
+      iErr << "tevgn: cannot make a temporary folder\n";
+      return kBadInput;
+    }
+    folder = buffer.data();
+  } else {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+      iErr << "tevgn: cannot make the folder " << folder << ": " << error.message() << "\n";
+      return kBadInput;
+    }
+  }
+  const std::filesystem::path base(folder);
+  const std::string historyPath = (base / "block-pad-fillet.json").string();
+  const std::string changedPath = (base / "block-pad-fillet-changed.json").string();
+  const std::string modelPath = (base / "block-pad-fillet.model").string();
+  const std::string changedModelPath = (base / "block-pad-fillet-changed.model").string();
+  if (!WriteText(historyPath, kDemoHistory, iErr) || !WriteText(changedPath, kDemoChangedHistory, iErr))
+    return kBadInput;
+
+  RunOptions options;
+  options.quiet = true;
+  options.echoTraces = iEchoTraces;
+  const History history = ParseHistory(kDemoHistory, historyPath);
+  const History changed = ParseHistory(kDemoChangedHistory, changedPath);
+  iOut << "A block, a pad on its top face flush with the front, a fillet of one pad edge:\n"
+       << "  " << historyPath << " (" << history.operations.size() << " operations, " << history.CellCount()
+       << " cells)\n";
+  if (const int code = RunHistory(history, modelPath, options, iOut, iErr); code != kSuccess) return code;
+  iOut << "  -> " << modelPath << "\n"
+       << "The same history after a design change (one more filleted edge, cells numbered anew):\n"
+       << "  " << changedPath << " (" << changed.operations.size() << " operations, " << changed.CellCount()
+       << " cells)\n";
+  if (const int code = RunHistory(changed, changedModelPath, options, iOut, iErr); code != kSuccess)
+    return code;
+  iOut << "  -> " << changedModelPath << "\n\n";
+
+  ModelView before;
+  ModelView after;
+  std::string error;
+  if (!before.Load(modelPath, error) || !after.Load(changedModelPath, error)) {
+    iErr << "tevgn: " << error << "\n";
+    return kBadInput;
+  }
+  iOut << "Names of the " << kShownBody << " body before the change (a<N>: its name attribute; * shared):\n";
+  WriteDump(before, before.FindBody(kShownBody), false, iOut);
+
+  iOut << "\nStability of every name of the " << kShownBody << " body, before -> after:\n";
+  const std::string shown = kShownBody;
+  WriteDiff(before, after, CompareModels(before, after, &shown), false, iOut);
+
+  iOut << "\nAll bodies:\n";
+  for (const BodyStability& body : CompareModels(before, after, nullptr)) {
+    iOut << "  " << (body.oldBody ? body.oldBody->name : body.newBody->name) << ":";
+    for (std::size_t s = 0; s < body.counts.size(); ++s)
+      iOut << (s ? ", " : " ") << StabilityName(static_cast<Stability>(s)) << " " << body.counts[s];
+    iOut << "\n";
+  }
+  iOut << "\nInspect the models with: tevgn dump " << modelPath << "\n"
+       << "                         tevgn diff " << modelPath << " " << changedModelPath << "\n";
+  return kSuccess;
+}
+
+}  // namespace tevgn

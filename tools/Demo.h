@@ -1,0 +1,19 @@
+// The demo: a short modeling history run twice, before and after a design change, and what happened to
+// the names.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace tevgn {
+
+// The embedded histories, the same text as examples/histories/block-pad-fillet.json and
+// block-pad-fillet-changed.json.
+extern const char* const kDemoHistory;
+extern const char* const kDemoChangedHistory;
+
+// Writes both histories and their models into iFolder (a new temporary folder when empty), prints the
+// final body's names and the stability report. Returns an ExitCode.
+int RunDemo(const std::string& iFolder, bool iEchoTraces, std::ostream& iOut, std::ostream& iErr);
+
+}  // namespace tevgn

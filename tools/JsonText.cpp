@@ -1,0 +1,156 @@
+#include "JsonText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+namespace tevgn {
+
+namespace {
+
+bool IsSpace(char iChar) {
+  return iChar == ' ' || iChar == '\t' || iChar == '\n' || iChar == '\r';
+}
+
+std::size_t SkipSpace(std::string_view iText, std::size_t iAt) {
+  while (iAt < iText.size() && IsSpace(iText[iAt])) ++iAt;
+  return iAt;
+}
+
+// From the opening quote to just after the closing one.
+std::size_t SkipString(std::string_view iText, std::size_t iAt) {
+  ++iAt;
+  while (iAt < iText.size() && iText[iAt] != '"') iAt += iText[iAt] == '\\' ? 2 : 1;
+  return iAt < iText.size() ? iAt + 1 : iText.size();
+}
+
+// Past one value. Containers are skipped by counting brackets, not by recursion, so deep nesting costs
+// no stack.
+std::size_t SkipValue(std::string_view iText, std::size_t iAt) {
+  if (iAt >= iText.size()) return iAt;
+  const char first = iText[iAt];
+  if (first == '"') return SkipString(iText, iAt);
+  if (first != '{' && first != '[') {
+    while (iAt < iText.size() && !IsSpace(iText[iAt]) && iText[iAt] != ',' && iText[iAt] != ']' &&
+           iText[iAt] != '}')
+      ++iAt;
+    return iAt;
+  }
+  std::size_t depth = 0;
+  while (iAt < iText.size()) {
+    const char c = iText[iAt];
+    if (c == '"') {
+      iAt = SkipString(iText, iAt);
+      continue;
+    }
+    ++iAt;
+    if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      if (--depth == 0) return iAt;
+    }
+  }
+  return iAt;
+}
+
+std::string DecodeKey(std::string_view iQuoted) {
+  if (iQuoted.find('\\') == std::string_view::npos) return std::string(iQuoted.substr(1, iQuoted.size() - 2));
+  return nlohmann::json::parse(iQuoted).get<std::string>();
+}
+
+// The start of the member's value, or of its key, for the last member of that key; npos when none.
+std::size_t FindMember(std::string_view iText, std::size_t iAt, std::string_view iKey, bool iAtKey) {
+  std::size_t found = std::string_view::npos;
+  iAt = SkipSpace(iText, iAt + 1);
+  while (iAt < iText.size() && iText[iAt] == '"') {
+    const std::size_t keyEnd = SkipString(iText, iAt);
+    const bool match = DecodeKey(iText.substr(iAt, keyEnd - iAt)) == iKey;
+    if (match && iAtKey) found = iAt;
+    iAt = SkipSpace(iText, keyEnd);
+    if (iAt < iText.size() && iText[iAt] == ':') iAt = SkipSpace(iText, iAt + 1);
+    if (match && !iAtKey) found = iAt;
+    iAt = SkipSpace(iText, SkipValue(iText, iAt));
+    if (iAt >= iText.size() || iText[iAt] != ',') break;
+    iAt = SkipSpace(iText, iAt + 1);
+  }
+  return found;
+}
+
+std::size_t FindElement(std::string_view iText, std::size_t iAt, std::size_t iIndex) {
+  iAt = SkipSpace(iText, iAt + 1);
+  if (iAt >= iText.size() || iText[iAt] == ']') return std::string_view::npos;
+  for (std::size_t index = 0;; ++index) {
+    if (index == iIndex) return iAt;
+    iAt = SkipSpace(iText, SkipValue(iText, iAt));
+    if (iAt >= iText.size() || iText[iAt] != ',') return std::string_view::npos;
+    iAt = SkipSpace(iText, iAt + 1);
+  }
+}
+
+}  // namespace
+
+TextPosition PositionOfOffset(std::string_view iText, std::size_t iOffset) {
+  TextPosition position;
+  if (iOffset > iText.size()) iOffset = iText.size();
+  for (std::size_t i = 0; i < iOffset; ++i) {
+    const auto byte = static_cast<unsigned char>(iText[i]);
+    if (byte == '\n') {
+      ++position.line;
+      position.column = 1;
+    } else if ((byte & 0xC0u) != 0x80u) {
+      ++position.column;
+    }
+  }
+  return position;
+}
+
+std::size_t OffsetOfPath(std::string_view iText, const JsonPath& iPath) {
+  std::size_t at = SkipSpace(iText, 0);
+  for (std::size_t s = 0; s < iPath.Depth(); ++s) {
+    const JsonPath::Step& step = iPath.At(s);
+    if (at >= iText.size()) break;
+    std::size_t next = std::string_view::npos;
+    if (!step.isIndex && iText[at] == '{') next = FindMember(iText, at, step.key, step.atKey);
+    if (step.isIndex && iText[at] == '[') next = FindElement(iText, at, step.index);
+    if (next == std::string_view::npos) break;
+    at = next;
+  }
+  return at;
+}
+
+std::size_t StartOfTokenAt(std::string_view iText, std::size_t iOffset) {
+  std::size_t at = 0;
+  while (at < iText.size() && at <= iOffset) {
+    at = SkipSpace(iText, at);
+    if (at > iOffset || at >= iText.size()) break;
+    const char c = iText[at];
+    const bool punctuation = c == '{' || c == '}' || c == '[' || c == ']' || c == ':' || c == ',';
+    const std::size_t end = c == '"'      ? SkipString(iText, at)
+                            : punctuation ? at + 1
+                                          : std::max(SkipValue(iText, at), at + 1);
+    if (iOffset < end) return at;
+    at = end;
+  }
+  return iOffset;
+}
+
+std::size_t OffsetOfOverflowingNumber(std::string_view iText) {
+  std::size_t at = 0;
+  while (at < iText.size()) {
+    const char c = iText[at];
+    if (c == '"') {
+      at = SkipString(iText, at);
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      const std::size_t end = SkipValue(iText, at);
+      const std::string number(iText.substr(at, end - at));
+      if (std::isinf(std::strtod(number.c_str(), nullptr))) return at;
+      at = end;
+    } else {
+      ++at;
+    }
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace tevgn

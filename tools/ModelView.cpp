@@ -1,0 +1,119 @@
+#include "ModelView.h"
+
+#include "BodyLabels.h"
+#include "Naming.h"
+#include "TEVGNName.h"
+#include "TEVModelFile.h"
+
+namespace tevgn {
+
+ModelView::ModelView() = default;
+ModelView::~ModelView() {
+  // The names are lent by the model's attributes: forget them before the model goes.
+  _bodies.clear();
+  _model.RemoveAll();
+}
+
+bool ModelView::Load(const std::string& iPath, std::string& oError) {
+  BodyLabels::Register();
+  _path = iPath;
+  _bodies.clear();
+  _warnings.clear();
+  TEVModelLoadReport report;
+  if (FAILED(TEVModelFile::Load(iPath, _model, report))) {
+    oError = iPath + ": " + report.error;
+    return false;
+  }
+  for (const TEVModelDroppedAttribute& dropped : report.dropped) {
+    std::string carriers = "no cell carried it";
+    if (!dropped.cells.empty())
+      carriers = std::to_string(dropped.cells.size()) +
+                 (dropped.cells.size() == 1 ? " cell loses" : " cells lose") + " it, the first body " +
+                 std::to_string(dropped.cells.front().body) + " cell " +
+                 std::to_string(dropped.cells.front().cell);
+    _warnings.push_back(iPath + ": attribute " + dropped.identifier + " dropped at byte " +
+                        std::to_string(dropped.offset) + " (" + carriers + "): " + dropped.Describe());
+  }
+
+  _reader = std::make_unique<NameReader>();
+  _bodies.resize(static_cast<std::size_t>(_model.GetBodyCount()));
+  for (int b = 1; b <= _model.GetBodyCount(); ++b) {
+    const TEVBody_var& body = _model.GetBody(b);
+    BodyView& view = _bodies[static_cast<std::size_t>(b - 1)];
+    view.position = b;
+    view.cells.resize(static_cast<std::size_t>(body->GetCellCount()));
+    for (int c = 1; c <= body->GetCellCount(); ++c) {
+      TEVCell* cell = body->GetCell(c);
+      CellView& cellView = view.cells[static_cast<std::size_t>(c - 1)];
+      cellView.position = c;
+      cellView.dimension = cell->GetDimension();
+      const BodyLabels* labels = BodyLabels::Of(cell);
+      const std::string* id = labels && labels->CellCount() == static_cast<std::size_t>(body->GetCellCount())
+                                  ? labels->CellId(c)
+                                  : nullptr;
+      if (id) {
+        cellView.label = labels->Body() + "." + *id;
+        if (view.name.empty()) view.name = labels->Body();
+      } else {
+        cellView.label = "@" + std::to_string(b) + "." + std::to_string(c);
+      }
+      cellView.attribute = _reader->AttributeOf(cell);
+      cellView.name = _reader->NameOf(cell);
+      if (cellView.name) {
+        cellView.simple = cellView.name->IsSimple();
+        TEVListValTEVUnicodeString content;
+        cellView.name->GetContent(content);
+        cellView.strings.reserve(static_cast<std::size_t>(content.Size()));
+        for (int s = 1; s <= content.Size(); ++s) cellView.strings.emplace_back(content[s].View());
+      }
+    }
+    if (view.name.empty()) view.name = "@" + std::to_string(b);
+  }
+  return true;
+}
+
+const BodyView* ModelView::FindBody(const std::string& iName) const {
+  for (const BodyView& body : _bodies)
+    if (body.name == iName) return &body;
+  if (iName.size() > 1 && iName[0] == '@') {
+    const std::string digits = iName.substr(1);
+    if (digits.find_first_not_of("0123456789") == std::string::npos && digits.size() < 10) {
+      const std::size_t position = std::stoul(digits);
+      if (position >= 1 && position <= _bodies.size()) return &_bodies[position - 1];
+    }
+  }
+  return nullptr;
+}
+
+const CellView* ModelView::FindCell(const std::string& iReference) const {
+  for (const BodyView& body : _bodies)
+    for (const CellView& cell : body.cells)
+      if (cell.label == iReference) return &cell;
+  return nullptr;
+}
+
+const char* DimensionName(int iDimension) {
+  switch (iDimension) {
+    case 0:
+      return "vertex";
+    case 1:
+      return "edge";
+    case 2:
+      return "face";
+    case 3:
+      return "volume";
+    default:
+      return "cell";
+  }
+}
+
+std::string JoinStrings(const std::vector<std::string>& iStrings) {
+  std::string joined;
+  for (const std::string& text : iStrings) {
+    if (!joined.empty()) joined += ",";
+    joined += text;
+  }
+  return joined;
+}
+
+}  // namespace tevgn

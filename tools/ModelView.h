@@ -1,0 +1,69 @@
+// A saved model as the inspecting commands see it: its bodies and cells with their labels, dimensions,
+// names and name attributes. The view owns the loaded model, which keeps every name alive.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "TEVModel.h"
+
+class TEVGNName;
+class TEVNUVAttribute;
+
+namespace tevgn {
+
+class NameReader;
+
+struct CellView {
+  std::string label;  // "Body.id", or "@B.C" (body and cell positions) when the cell has no label
+  int position = 0;   // 1-based, in its body
+  int dimension = 0;
+  TEVGNName* name = nullptr;                   // lent by the model; null for a cell without name
+  const TEVNUVAttribute* attribute = nullptr;  // its name attribute, or null
+  std::vector<std::string> strings;            // the name's strings, as the name holds them
+  bool simple = false;
+};
+
+struct BodyView {
+  std::string name;  // from its cells' labels; "@B" when they carry none
+  int position = 0;
+  std::vector<CellView> cells;
+};
+
+class ModelView {
+ public:
+  ModelView();
+  ~ModelView();
+  ModelView(const ModelView&) = delete;
+  ModelView& operator=(const ModelView&) = delete;
+
+  // Loads the model file. False, with the loader's message (what is wrong and at which byte), for a file
+  // that cannot be read or is refused. Attributes the loader dropped are kept as warnings.
+  bool Load(const std::string& iPath, std::string& oError);
+
+  const std::string& Path() const { return _path; }
+  const std::vector<BodyView>& Bodies() const { return _bodies; }
+  const TEVModel& Model() const { return _model; }
+  const std::vector<std::string>& Warnings() const { return _warnings; }
+
+  // The body of that name, or null.
+  const BodyView* FindBody(const std::string& iName) const;
+  // The cell of a reference "Body.id" (or "@B.C"), or null.
+  const CellView* FindCell(const std::string& iReference) const;
+
+ private:
+  std::string _path;
+  TEVModel _model;
+  std::unique_ptr<NameReader> _reader;
+  std::vector<BodyView> _bodies;
+  std::vector<std::string> _warnings;
+};
+
+const char* DimensionName(int iDimension);
+// The name's strings joined by commas, as the name's own dump writes them.
+std::string JoinStrings(const std::vector<std::string>& iStrings);
+
+}  // namespace tevgn

@@ -1,0 +1,81 @@
+#include "Naming.h"
+
+#include "TEVGNName.h"
+#include "TEVGNNameManager.h"
+#include "TEVGNOperationId.h"
+#include "TEVGNRefPtr.h"
+#include "TEVGNSession.h"
+#include "TEVGNVariables.h"
+#include "TEVNUVAttrId.h"
+#include "TEVNUVAttribute.h"
+
+namespace tevgn {
+
+namespace {
+
+// The identifier under which the library keeps names on cells, as saved in model files.
+constexpr const char* kNameAttribute = "TEVGNNameAttribute";
+
+}  // namespace
+
+namespace {
+// The innermost capture alive: the one the platform's sink reports to.
+TraceCapture* gCurrentCapture = nullptr;
+}  // namespace
+
+TraceCapture::TraceCapture(std::function<void(const TEVSysTrace&)> iEcho)
+    : _echo(std::move(iEcho)), _outer(gCurrentCapture) {
+  gCurrentCapture = this;
+  TEVSysBftierSetSink(&Sink, this);
+}
+
+TraceCapture::~TraceCapture() {
+  gCurrentCapture = _outer;
+  TEVSysBftierSetSink(_outer ? &Sink : nullptr, _outer);
+}
+
+void TraceCapture::Sink(int iCode, const char* iName, void* iContext) {
+  auto* capture = static_cast<TraceCapture*>(iContext);
+  capture->_traces.push_back({iCode, iName ? iName : ""});
+  if (capture->_echo) capture->_echo(capture->_traces.back());
+}
+
+bool TracesRequestedByEnvironment() {
+  return TEVGNVariables::ActiveTEVGNTraces() != 0;
+}
+
+HRESULT NameBody(const TEVBody_var& iBody, TEVNUVJournalList& ioJournal, const TEVUuid& iOperation) {
+  TEVUuid uuid = iOperation;
+  TEVGNRefPtr<TEVGNOperationId> operation(new TEVGNOperationId(uuid));
+  TEVGNSession session;
+  return session.CreateNaming(iBody, ioJournal, *operation);
+}
+
+HRESULT CheckBody(const TEVBody_var& iBody) {
+  TEVGNSession session;
+  return session.CheckNaming(iBody);
+}
+
+NameReader::NameReader() {
+  TEVGNSession session;
+  session.CreateNameManager(_manager);
+  const TEVNUVAttributeDef* definition = TEVNUVAttributeDef::Find(kNameAttribute);
+  _attributeId = definition ? definition->GetIdentifier() : nullptr;
+}
+
+NameReader::~NameReader() {
+  if (_manager) _manager->Release();
+}
+
+TEVGNName* NameReader::NameOf(TEVCell* iCell) const {
+  if (!_manager || !AttributeOf(iCell)) return nullptr;
+  TEVGNName* name = nullptr;
+  if (FAILED(_manager->GetNameOfCell(TEVCell_var(iCell), name))) return nullptr;
+  return name;
+}
+
+const TEVNUVAttribute* NameReader::AttributeOf(const TEVCell* iCell) const {
+  return _attributeId ? iCell->FindAttribute(_attributeId) : nullptr;
+}
+
+}  // namespace tevgn

@@ -1,0 +1,58 @@
+// What the inspecting commands print: a model's names (dump), the cells that a name designates in a
+// model (resolve) and the stability of names between two recomputes of a model (diff), as text or as
+// JSON.
+#pragma once
+
+#include <array>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ModelView.h"
+#include "TEVGNRefPtr.h"
+
+class TEVGNName;
+
+namespace tevgn {
+
+// Every body (or the one named) and cell with its name, and which cells share one name attribute.
+void WriteDump(const ModelView& iModel, const BodyView* iOnly, bool iJson, std::ostream& iOut);
+
+// A name to look for: what the user wrote, and the name it stands for.
+struct NameQuery {
+  std::string shown;
+  TEVGNRefPtr<TEVGNName> name;
+  std::vector<std::string> strings;
+};
+
+// For each query, per body: the cells whose name equals it (several: ambiguous) and those whose name
+// only matches it (shares a string).
+void WriteResolve(const ModelView& iModel, const std::vector<NameQuery>& iQueries, const BodyView* iOnly,
+                  bool iJson, std::ostream& iOut);
+
+// The verdict on one named cell of the old model, or on a name new in the new one.
+enum class Stability { kKept, kAmbiguous, kRelated, kLost, kNew };
+const char* StabilityName(Stability iStability);
+
+struct StabilityLine {
+  Stability status;
+  const CellView* oldCell = nullptr;      // null for kNew
+  std::vector<const CellView*> newCells;  // equal cells, matching cells for kRelated, the cell for kNew
+};
+
+struct BodyStability {
+  const BodyView* oldBody = nullptr;  // null: the body is only in the new model
+  const BodyView* newBody = nullptr;  // null: the body is only in the old model
+  std::vector<StabilityLine> lines;   // the old body's named cells in order, then the new names
+  std::array<std::size_t, 5> counts{};
+  std::size_t unnamedOld = 0;
+};
+
+// Pairs the bodies of the two models by name (their position when cells carry no label), or only the
+// pair of the body named, and judges every name.
+std::vector<BodyStability> CompareModels(const ModelView& iOld, const ModelView& iNew,
+                                         const std::string* iOnly);
+void WriteDiff(const ModelView& iOld, const ModelView& iNew, const std::vector<BodyStability>& iBodies,
+               bool iJson, std::ostream& iOut);
+
+}  // namespace tevgn

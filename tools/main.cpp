@@ -1,0 +1,250 @@
+// tevgn: runs modeling histories through the naming library, inspects the names of saved models and
+// reports how names survive a recompute. Exit codes: 0 success, 1 a naming or check failure, 2 bad
+// usage or bad input.
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <memory>
+#include <new>
+
+#include "Demo.h"
+#include "History.h"
+#include "ModelView.h"
+#include "Naming.h"
+#include "Progress.h"
+#include "Reports.h"
+#include "Run.h"
+#include "TEVGNModelVersion.h"
+#include "TEVGNName.h"
+
+namespace {
+
+using namespace tevgn;
+
+struct Options {
+  bool trace = false;
+  bool quiet = false;
+  bool json = false;
+  std::string history;
+  std::string output;
+  std::string model;
+  std::string other;
+  std::string from;
+  std::string body;
+  std::string folder;
+  std::vector<std::string> names;
+};
+
+void PrintWarnings(const ModelView& iView) {
+  for (const std::string& warning : iView.Warnings()) std::cerr << "tevgn: warning: " << warning << "\n";
+}
+
+bool LoadView(const std::string& iPath, ModelView& oView) {
+  std::string error;
+  if (!oView.Load(iPath, error)) {
+    std::cerr << "tevgn: cannot load the model " << error << "\n";
+    return false;
+  }
+  PrintWarnings(oView);
+  return true;
+}
+
+// The body that --body names, or null for all; false when the model has no such body.
+bool SelectBody(const ModelView& iView, const std::string& iName, const BodyView*& oBody) {
+  oBody = nullptr;
+  if (iName.empty()) return true;
+  oBody = iView.FindBody(iName);
+  if (!oBody) std::cerr << "tevgn: " << iView.Path() << " has no body " << iName << "\n";
+  return oBody != nullptr;
+}
+
+int Run(const Options& iOptions) {
+  RunOptions options;
+  options.quiet = iOptions.quiet;
+  options.echoTraces = iOptions.trace;
+  options.progress = StderrIsTerminal();
+  if (options.progress && !options.quiet) std::cerr << "reading " << iOptions.history << "..." << std::flush;
+  const History history = [&] {
+    // The line is cleared whether the history loads or not.
+    struct Clear {
+      bool shown;
+      ~Clear() {
+        if (shown) std::cerr << "\r\033[K" << std::flush;
+      }
+    } clear{options.progress && !options.quiet};
+    return LoadHistoryFile(iOptions.history);
+  }();
+  return RunHistory(history, iOptions.output, options, std::cout, std::cerr);
+}
+
+int Dump(const Options& iOptions) {
+  ModelView view;
+  const BodyView* body = nullptr;
+  if (!LoadView(iOptions.model, view) || !SelectBody(view, iOptions.body, body)) return kBadInput;
+  WriteDump(view, body, iOptions.json, std::cout);
+  return kSuccess;
+}
+
+int Check(const Options& iOptions) {
+  ModelView view;
+  if (!LoadView(iOptions.model, view)) return kBadInput;
+  TraceCapture capture([&](const TEVSysTrace& iTrace) {
+    if (iOptions.trace) std::cerr << "trace: " << iTrace.code << " " << iTrace.name << "\n";
+  });
+  int failed = 0;
+  for (const BodyView& body : view.Bodies()) {
+    capture.Clear();
+    const bool ok = SUCCEEDED(CheckBody(view.Model().GetBody(body.position)));
+    std::cout << "body " << body.position << " " << body.name << ": " << (ok ? "ok" : "FAILED") << "\n";
+    if (ok) continue;
+    ++failed;
+    std::cerr << "tevgn: body " << body.position << " " << body.name
+              << ": a cell that must carry a name has none\n  failure traces, innermost first:\n";
+    for (const TEVSysTrace& trace : capture.Traces())
+      std::cerr << "    " << trace.code << " " << trace.name << "\n";
+  }
+  if (!iOptions.quiet)
+    std::cout << view.Bodies().size() - static_cast<std::size_t>(failed) << " of " << view.Bodies().size()
+              << " bodies checked ok\n";
+  return failed ? kNamingFailure : kSuccess;
+}
+
+int Resolve(const Options& iOptions) {
+  ModelView view;
+  const BodyView* body = nullptr;
+  if (!LoadView(iOptions.model, view) || !SelectBody(view, iOptions.body, body)) return kBadInput;
+  ModelView other;
+  if (!iOptions.from.empty() && !LoadView(iOptions.from, other)) return kBadInput;
+
+  std::vector<NameQuery> queries;
+  for (const std::string& argument : iOptions.names) {
+    NameQuery query;
+    query.shown = argument;
+    if (!iOptions.from.empty()) {
+      const CellView* cell = other.FindCell(argument);
+      if (!cell || !cell->name) {
+        std::cerr << "tevgn: " << other.Path()
+                  << (cell ? ": cell " + argument + " has no name" : ": no cell " + argument) << "\n";
+        return kBadInput;
+      }
+      query.name = TEVGNRefPtr<TEVGNName>::Share(cell->name);
+    } else {
+      TEVListValTEVUnicodeString content;
+      std::size_t start = 0;
+      while (true) {
+        const std::size_t comma = argument.find(',', start);
+        const std::string part =
+            argument.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (part.empty()) {
+          std::cerr << "tevgn: name \"" << argument
+                    << "\" holds an empty string (write its strings between commas)\n";
+          return kBadInput;
+        }
+        content.Append(TEVUnicodeString(std::string_view(part)));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+      }
+      TraceCapture quiet;  // a refused content is reported here, not as library traces
+      if (FAILED(TEVGNName::BuildFromContent(content, query.name.Out())) || !query.name) {
+        std::cerr << "tevgn: the library refused the name \"" << argument << "\"\n";
+        return kBadInput;
+      }
+    }
+    TEVListValTEVUnicodeString strings;
+    query.name->GetContent(strings);
+    for (int s = 1; s <= strings.Size(); ++s) query.strings.emplace_back(strings[s].View());
+    queries.push_back(std::move(query));
+  }
+  WriteResolve(view, queries, body, iOptions.json, std::cout);
+  return kSuccess;
+}
+
+int Diff(const Options& iOptions) {
+  ModelView before;
+  ModelView after;
+  if (!LoadView(iOptions.model, before) || !LoadView(iOptions.other, after)) return kBadInput;
+  if (!iOptions.body.empty() && !before.FindBody(iOptions.body) && !after.FindBody(iOptions.body)) {
+    std::cerr << "tevgn: neither model has a body " << iOptions.body << "\n";
+    return kBadInput;
+  }
+  const std::vector<BodyStability> bodies =
+      CompareModels(before, after, iOptions.body.empty() ? nullptr : &iOptions.body);
+  WriteDiff(before, after, bodies, iOptions.json, std::cout);
+  return kSuccess;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  CLI::App app{
+      "Runs modeling histories through the naming library, inspects the names of saved models and "
+      "reports how names survive a recompute.\nExit codes: 0 success, 1 a naming or check failure, "
+      "2 bad usage or bad input.",
+      "tevgn"};
+  app.set_version_flag("--version", std::string("tevgn ") + TEVGN_VERSION_STRING);
+  app.require_subcommand(1, 1);
+  app.add_flag("--trace", options.trace,
+               "print the library's failure traces on stderr as they happen (also: ACTIVATE_GN_TRACES)");
+  app.add_flag("-q,--quiet", options.quiet, "no progress and no summary");
+
+  CLI::App* run = app.add_subcommand("run", "run a history (JSON) and save all its bodies in one model file");
+  run->add_option("history", options.history, "the history file (docs/history-format.md)")->required();
+  run->add_option("-o,--output", options.output, "the model file to write")->required();
+
+  CLI::App* dump = app.add_subcommand("dump", "every body and cell of a model with its name");
+  dump->add_option("model", options.model, "the model file")->required();
+
+  CLI::App* check = app.add_subcommand("check", "check that every cell that must carry a name carries one");
+  check->add_option("model", options.model, "the model file")->required();
+
+  CLI::App* resolve = app.add_subcommand("resolve", "the cells that a name designates in a model");
+  resolve->add_option("model", options.model, "the model file")->required();
+  resolve
+      ->add_option(
+          "names", options.names,
+          "names: their strings separated by commas, or with --from a cell Body.id of the other model")
+      ->required();
+  resolve->add_option("--from", options.from, "take each name from this cell of another model");
+
+  CLI::App* diff = app.add_subcommand("diff", "stability of the names of one model in a recompute of it");
+  diff->add_option("old", options.model, "the model before")->required();
+  diff->add_option("new", options.other, "the model after")->required();
+
+  CLI::App* demo = app.add_subcommand("demo", "run the embedded demo histories and show what their names do");
+  demo->add_option("--dir", options.folder,
+                   "folder for the histories and models (default: a new temporary one)");
+
+  for (CLI::App* command : {dump, resolve, diff}) {
+    command->add_flag("--json", options.json, "JSON output");
+    command->add_option("--body", options.body, "only this body (its name, or @N for the Nth)");
+  }
+  for (CLI::App* command : {run, dump, check, resolve, diff, demo}) command->fallthrough();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int code = app.exit(error);
+    return code == 0 ? kSuccess : kBadInput;
+  }
+  options.trace = options.trace || TracesRequestedByEnvironment();
+
+  // The inspecting commands read names through the library too; asked for, its traces show.
+  TraceCapture echo([&](const TEVSysTrace& iTrace) {
+    if (options.trace) std::cerr << "trace: " << iTrace.code << " " << iTrace.name << "\n";
+  });
+  try {
+    if (*run) return Run(options);
+    if (*dump) return Dump(options);
+    if (*check) return Check(options);
+    if (*resolve) return Resolve(options);
+    if (*diff) return Diff(options);
+    if (*demo) return RunDemo(options.folder, options.trace, std::cout, std::cerr);
+  } catch (const HistoryError& error) {
+    std::cerr << error.what() << "\n";
+    return kBadInput;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "tevgn: out of memory\n";
+    return kBadInput;
+  }
+  return kBadInput;
+}
