@@ -4,13 +4,14 @@
 #include <cstdlib>
 #include <new>
 
+// Address and thread sanitizers bring allocation functions of their own, and a figure of what is held.
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TEV_TEST_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TEV_TEST_SANITIZER_ALLOCATOR 1
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__)
-#define TEV_TEST_ASAN 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TEV_TEST_SANITIZER_ALLOCATOR 1
 #endif
 
 bool LiveObjects::Counting() {
@@ -21,7 +22,7 @@ bool LiveObjects::Counting() {
   return counted;
 }
 
-#if defined(TEV_TEST_ASAN)
+#if defined(TEV_TEST_SANITIZER_ALLOCATOR)
 
 #include <sanitizer/allocator_interface.h>
 

@@ -1,7 +1,7 @@
 // Counts what the process holds on the heap, so that a test can check that a sequence of library calls
 // gives back everything it took, on early returns too. A plain build counts live blocks through a
-// replacement of the global allocation functions; under AddressSanitizer the sanitizer's own figure
-// of allocated bytes is read instead (a replacement would hide its new/delete checks).
+// replacement of the global allocation functions; under AddressSanitizer or ThreadSanitizer the
+// sanitizer's own figure of allocated bytes is read instead (a replacement would hide its checks).
 #pragma once
 
 #include <cstddef>
