@@ -1,5 +1,7 @@
 #include "TEVGNAttributeManager.h"
 
+#include <memory>
+
 #include "TEVBody.h"
 #include "TEVCell.h"
 #include "TEVGNCellListCopy.h"
@@ -157,8 +159,10 @@ HRESULT TEVGNAttributeManager::BatchGet(const TEVBody_var& iBody, TEVListPtrTEVC
 }
 
 HRESULT TEVGNAttributeManager::CopyCellList(const TEVListPtrTEVCell& iCells, TEVListPtrNUVVoidP& ioList) {
-  TEVListPtrTEVCell* copy = new TEVGNCellListCopy(iCells);
-  ioList.Append(copy);
+  // Kept here until the list holds it: a list that cannot grow raises, and the copy goes with it.
+  std::unique_ptr<TEVListPtrTEVCell> copy = std::make_unique<TEVGNCellListCopy>(iCells);
+  ioList.Append(copy.get());
+  (void)copy.release();
   return S_OK;
 }
 

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <functional>
+#include <new>
 #include <utility>
 
 #include "LiveObjects.h"
@@ -235,6 +237,77 @@ TEST(CoupleTableLeaks, EveryPathGivesBackWhatItTook) {
   EXPECT_EQ(live.Delta(), 0);
   EXPECT_EQ(tev_test::LiveNUVVirtualObjects(), attributes);
   EXPECT_EQ(tev_test::LiveBaseUnknownObjects(), objects);
+}
+
+// Memory that runs out at any allocation of an operation makes it fail or raises std::bad_alloc out of
+// it, and what the operation had taken by then is given back. Each operation runs once with each of its
+// allocations failing in turn, on a fresh manager and body that are gone before the count. The cell
+// named here already carries a name attribute, so that attaching one replaces it without allocating.
+TEST(CoupleTableLeaks, AllocationFailuresGiveBackWhatWasTaken) {
+  if (!LiveObjects::Counting()) GTEST_SKIP() << "the allocation functions are a tool's, not the test's";
+  tev_test::ResetModelerSwitches();
+  const QuietTraces quiet;
+  // The manager, the body, its cells, a list to append to and the names "a","b" and "x" made before.
+  using Operation = std::function<void(TEVGNAttributeManager&, const TEVBody_var&, std::vector<TEVCell_var>&,
+                                       TEVListPtrNUVVoidP&, std::vector<NamePtr>&)>;
+  const std::vector<std::pair<const char*, Operation>> operations = {
+      {"AddNameToCell with a new name",
+       [](TEVGNAttributeManager& m, const TEVBody_var&, std::vector<TEVCell_var>& c, TEVListPtrNUVVoidP&,
+          std::vector<NamePtr>& n) { (void)m.AddNameToCell(c[1], n[0].Get()); }},
+      {"AddNameToCell with a known name",
+       [](TEVGNAttributeManager& m, const TEVBody_var&, std::vector<TEVCell_var>& c, TEVListPtrNUVVoidP&,
+          std::vector<NamePtr>& n) { (void)m.AddNameToCell(c[1], n[1].Get()); }},
+      {"BatchGet",
+       [](TEVGNAttributeManager& m, const TEVBody_var& b, std::vector<TEVCell_var>&, TEVListPtrNUVVoidP&,
+          std::vector<NamePtr>&) {
+         TEVListPtrTEVCell found;
+         TEVListPtrTEVGNName names;
+         (void)m.BatchGet(b, found, &names);
+       }},
+      {"CopyCellList",
+       [](TEVGNAttributeManager& m, const TEVBody_var&, std::vector<TEVCell_var>& c, TEVListPtrNUVVoidP& l,
+          std::vector<NamePtr>&) {
+         TEVListPtrTEVCell given;
+         for (const TEVCell_var& cell : c) given.Append(cell.GetPointer());
+         (void)m.CopyCellList(given, l);
+       }},
+  };
+  // Whether the allocation after iSucceeding ones failed.
+  const auto run = [](const Operation& iOperation, long iSucceeding) {
+    TEVBody_var body = TEVBody::Create();
+    std::vector<TEVCell_var> cells;
+    for (int i = 0; i < 3; ++i) cells.emplace_back(body->CreateCell(2));
+    TEVListPtrTEVCell expected;
+    expected.Append(cells[0].GetPointer());
+    expected.Append(cells[1].GetPointer());
+    (void)body->SetExpectedCells(expected);
+    ManagerPtr manager(new TEVGNAttributeManager);
+    std::vector<NamePtr> names;
+    names.push_back(MakeName({"a", "b"}));
+    names.push_back(MakeName({"x"}));
+    (void)manager->AddNameToCell(cells[0], names[1].Get());
+    (void)manager->AddNameToCell(cells[1], MakeName({"y"}).Get());
+    TEVListPtrNUVVoidP copies;
+    LiveObjects::FailAfter(iSucceeding);
+    try {
+      iOperation(*manager, body, cells, copies, names);
+    } catch (const std::bad_alloc&) {
+    }
+    const bool failed = LiveObjects::StopFailing();
+    const TEVListPtrNUVVoidP& made = copies;
+    for (int i = 1; i <= made.Size(); ++i) delete static_cast<TEVListPtrTEVCell*>(made[i]);
+    return failed;
+  };
+  for (const auto& [label, operation] : operations) {
+    SCOPED_TRACE(label);
+    (void)run(operation, -1);  // once first, for what the platform keeps from its first use
+    for (long k = 0;; ++k) {
+      const LiveObjects live;
+      const bool failed = run(operation, k);
+      EXPECT_EQ(live.Delta(), 0) << "allocation " << k << (failed ? " failed" : ": none failed");
+      if (!failed) break;
+    }
+  }
 }
 
 }  // namespace

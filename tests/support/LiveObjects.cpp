@@ -30,12 +30,31 @@ std::size_t LiveObjects::Now() {
   return __sanitizer_get_current_allocated_bytes();
 }
 
+void LiveObjects::FailAfter(long) {}
+bool LiveObjects::StopFailing() {
+  return false;
+}
+
 #else
 
 namespace {
 std::atomic<std::size_t> gLiveBlocks{0};
+std::atomic<long> gFailCountdown{-1};  // allocations to let through before one fails; -1: none fails
+std::atomic<bool> gFailed{false};      // the one armed by FailAfter did
+
+void FailIfDue() {
+  long left = gFailCountdown.load(std::memory_order_relaxed);
+  while (left >= 0) {
+    if (gFailCountdown.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
+      if (left != 0) return;
+      gFailed.store(true, std::memory_order_relaxed);
+      throw std::bad_alloc();
+    }
+  }
+}
 
 void* Allocate(std::size_t iSize) {
+  FailIfDue();
   void* p = std::malloc(iSize == 0 ? 1 : iSize);
   if (!p) throw std::bad_alloc();
   gLiveBlocks.fetch_add(1, std::memory_order_relaxed);
@@ -43,6 +62,7 @@ void* Allocate(std::size_t iSize) {
 }
 
 void* AllocateAligned(std::size_t iSize, std::align_val_t iAlign) {
+  FailIfDue();
   const auto align = static_cast<std::size_t>(iAlign);
   // aligned_alloc wants a size that is a multiple of the alignment.
   const std::size_t size = (iSize + align - 1) / align * align;
@@ -61,6 +81,16 @@ void Free(void* p) noexcept {
 
 std::size_t LiveObjects::Now() {
   return gLiveBlocks.load(std::memory_order_relaxed);
+}
+
+void LiveObjects::FailAfter(long iSucceeding) {
+  gFailed.store(false, std::memory_order_relaxed);
+  gFailCountdown.store(iSucceeding, std::memory_order_relaxed);
+}
+
+bool LiveObjects::StopFailing() {
+  gFailCountdown.store(-1, std::memory_order_relaxed);
+  return gFailed.exchange(false, std::memory_order_relaxed);
 }
 
 void* operator new(std::size_t n) {

@@ -17,6 +17,12 @@ class LiveObjects {
   // the process): Delta() then stays 0, and the tool's own leak report takes over.
   static bool Counting();
 
+  // Where Counting() holds: the allocation that comes after the next iSucceeding ones fails, once (a
+  // plain one raises std::bad_alloc, a nothrow one gives null); StopFailing() calls it off and tells
+  // whether it failed. Elsewhere nothing fails.
+  static void FailAfter(long iSucceeding);
+  static bool StopFailing();
+
  private:
   std::size_t _start;
 };
