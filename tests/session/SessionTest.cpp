@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "TEVGNSession.h"
 #include "TEVGNVariables.h"
 #include "TEVModelerTestSwitches.h"
+#include "attributes/TEVGNAttributeManager.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -113,6 +116,61 @@ TEST_F(SessionTest, ManagersAreIndependentOfTheSession) {
   TEVGNName* read = nullptr;
   ASSERT_EQ(secondOwned->GetNameOfCell(TEVCell_var(cell), read), S_OK);
   EXPECT_EQ(read, name.Get());
+}
+
+// Memory that runs out at any allocation of a naming or a check makes it fail or raises std::bad_alloc
+// out of it, and what the call had taken by then is given back. Each call runs once with each of its
+// allocations failing in turn, on a body and journal that are gone before the count. Every cell the
+// journal names already carries a name attribute, so that attaching one replaces it without
+// allocating.
+TEST(SessionLeaks, AllocationFailuresGiveBackWhatWasTaken) {
+  if (!LiveObjects::Counting()) GTEST_SKIP() << "the allocation functions are a tool's, not the test's";
+  const QuietTraces quiet;
+  const auto run = [](bool iCheck, long iSucceeding) {
+    const TEVGNRefPtr<TEVGNOperationId> op = MakeOperationId();
+    TEVBody_var body = TEVBody::Create();
+    std::vector<TEVCell*> cells;
+    for (int i = 0; i < 7; ++i) cells.push_back(body->CreateCell(2));
+    TEVListPtrTEVCell expected;
+    for (TEVCell* cell : cells) {
+      expected.Append(cell);
+      const TEVCell_var handle(cell);
+      TEVGNAttributeManager earlier;
+      (void)earlier.AddNameToCell(handle, MakeName({"old", std::to_string(handle->GetTag()).c_str()}).Get());
+    }
+    (void)body->SetExpectedCells(expected);
+    TEVNUVJournalList journal;
+    TEVNUVJournalItem* creation = journal.AppendItem(21);
+    creation->AddFirstObj(cells[0]);
+    creation->AddFirstObj(cells[1]);
+    creation->AddLastObj(cells[2]);
+    creation->AddLastObj(cells[3]);
+    creation->SetAssociatedInfo("Pad.1");
+    TEVNUVJournalItem* transfer = journal.AppendItem(23);
+    transfer->AddFirstObj(cells[2]);
+    transfer->AddLastObj(cells[4]);
+    TEVNUVJournalItem* composition = journal.AppendItem(25);
+    composition->AddFirstObj(cells[3]);
+    composition->AddFirstObj(cells[4]);
+    composition->AddLastObj(cells[5]);
+    TEVGNSession session;
+    LiveObjects::FailAfter(iSucceeding);
+    try {
+      (void)(iCheck ? session.CheckNaming(body) : session.CreateNaming(body, journal, *op));
+    } catch (const std::bad_alloc&) {
+    }
+    return LiveObjects::StopFailing();
+  };
+  for (const bool check : {false, true}) {
+    SCOPED_TRACE(check ? "CheckNaming" : "CreateNaming");
+    (void)run(check, -1);  // once first, for what the platform keeps from its first use
+    for (long k = 0;; ++k) {
+      const LiveObjects live;
+      const bool failed = run(check, k);
+      EXPECT_EQ(live.Delta(), 0) << "allocation " << k << (failed ? " failed" : ": none failed");
+      if (!failed) break;
+    }
+  }
 }
 
 // The environment is read once per process: each case runs in a process of its own, so that the first
