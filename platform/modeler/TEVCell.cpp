@@ -46,8 +46,9 @@ HRESULT TEVCell::PutAttribute(TEVNUVAttribute* iAttribute) {
     iAttribute->PutObject(this);
     return S_OK;
   }
-  iAttribute->AddRef();
+  // Stored before it is counted: a list that cannot grow leaves the attribute as it was.
   _attributes.push_back(iAttribute);
+  iAttribute->AddRef();
   iAttribute->PutObject(this);
   return S_OK;
 }

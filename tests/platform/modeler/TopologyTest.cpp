@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
 #include <sstream>
 #include <vector>
 
+#include "LiveObjects.h"
 #include "ModelerFixture.h"
 #include "TEVBody.h"
 #include "TEVCellHashTable.h"
@@ -354,4 +356,24 @@ TEST_F(TopologyTest, ListEntriesBuildHandlesAndPrintAsPointers) {
   EXPECT_EQ(::testing::PrintToString(list[3]),
             ::testing::PrintToString(static_cast<const void*>(point.GetPointer())) +
                 " (an object not of the list's class)");
+}
+
+TEST_F(TopologyTest, AttachingWithoutMemoryLeavesTheAttributeAsItWas) {
+  TestTagAttribute* tag = TestTagAttribute::Make("a", 1);
+  TEVCell* cell = cells[0];
+  bool threw = false;
+  LiveObjects::FailAfter(0);  // the cell's list of attributes cannot grow
+  try {
+    (void)cell->PutAttribute(tag);
+  } catch (const std::bad_alloc&) {
+    threw = true;
+  }
+  if (!LiveObjects::StopFailing()) {
+    tag->Release();
+    GTEST_SKIP() << "allocations cannot be made to fail in this build";
+  }
+  EXPECT_TRUE(threw);
+  EXPECT_EQ(tag->GetRefCount(), 1u);  // not counted by a cell that does not hold it
+  EXPECT_EQ(cell->FindAttribute(&TestTagAttribute::Id()), nullptr);
+  tag->Release();
 }
