@@ -30,12 +30,29 @@ std::size_t LiveObjects::Now() {
   return __sanitizer_get_current_allocated_bytes();
 }
 
+void LiveObjects::FailAllocationAt(long /*iNth*/) {}
+bool LiveObjects::FailureArmed() {
+  return false;
+}
+
 #else
 
 namespace {
 std::atomic<std::size_t> gLiveBlocks{0};
+std::atomic<long> gFailAt{0};  // the allocation that is to fail, counted down; 0: none
+
+void FailWhenDue() {
+  long due = gFailAt.load(std::memory_order_relaxed);
+  while (due > 0) {
+    if (gFailAt.compare_exchange_weak(due, due - 1, std::memory_order_relaxed)) {
+      if (due == 1) throw std::bad_alloc();
+      return;
+    }
+  }
+}
 
 void* Allocate(std::size_t iSize) {
+  FailWhenDue();
   void* p = std::malloc(iSize == 0 ? 1 : iSize);
   if (!p) throw std::bad_alloc();
   gLiveBlocks.fetch_add(1, std::memory_order_relaxed);
@@ -43,6 +60,7 @@ void* Allocate(std::size_t iSize) {
 }
 
 void* AllocateAligned(std::size_t iSize, std::align_val_t iAlign) {
+  FailWhenDue();
   const auto align = static_cast<std::size_t>(iAlign);
   // aligned_alloc wants a size that is a multiple of the alignment.
   const std::size_t size = (iSize + align - 1) / align * align;
@@ -61,6 +79,13 @@ void Free(void* p) noexcept {
 
 std::size_t LiveObjects::Now() {
   return gLiveBlocks.load(std::memory_order_relaxed);
+}
+
+void LiveObjects::FailAllocationAt(long iNth) {
+  gFailAt.store(iNth > 0 ? iNth : 0, std::memory_order_relaxed);
+}
+bool LiveObjects::FailureArmed() {
+  return gFailAt.load(std::memory_order_relaxed) > 0;
 }
 
 void* operator new(std::size_t n) {

@@ -17,6 +17,13 @@ class LiveObjects {
   // the process): Delta() then stays 0, and the tool's own leak report takes over.
   static bool Counting();
 
+  // Makes the Nth allocation through the global allocation functions from now on throw
+  // std::bad_alloc (1: the next one) and turns the switch off again; 0 turns it off at once. Works
+  // only where Counting() is true: the sanitizers' allocators cannot be told to fail.
+  static void FailAllocationAt(long iNth);
+  // Whether the switch is still armed (the Nth allocation has not come yet).
+  static bool FailureArmed();
+
  private:
   std::size_t _start;
 };
