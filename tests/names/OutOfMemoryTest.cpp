@@ -33,7 +33,8 @@ class OutOfMemoryTest : public TraceFixture {
   // heap holds what it held before.
   static void EveryAllocationFails(const char* iLabel, const std::function<void()>& iCall) {
     SCOPED_TRACE(iLabel);
-    for (long nth = 1;; ++nth) {
+    bool completed = false;  // a call that needs fewer allocations than the sweep's bound
+    for (long nth = 1; nth <= 100000 && !completed; ++nth) {
       const LiveObjects live;
       bool threw = false;
       LiveObjects::FailAllocationAt(nth);
@@ -46,15 +47,16 @@ class OutOfMemoryTest : public TraceFixture {
       LiveObjects::FailAllocationAt(0);
       EXPECT_EQ(live.Delta(), 0) << "allocation " << nth;
       EXPECT_EQ(threw, reached) << "allocation " << nth;
-      if (!reached) break;
+      completed = !reached;
     }
+    EXPECT_TRUE(completed);
   }
 };
 
 }  // namespace
 
 TEST_F(OutOfMemoryTest, NothingLeaksWhenAnAllocationFails) {
-  if (!LiveObjects::Counting()) GTEST_SKIP() << "the allocator cannot be told to fail here";
+  if (!LiveObjects::CanFailAllocations()) GTEST_SKIP() << "the allocator cannot be told to fail here";
   const NamePtr composed(new TEVGNNameComposed(Content({"p", "q", "r", "s", "t"})));
   const NamePtr a = MakeName({"a"}), b = MakeName({"b"}), cd = MakeName({"c", "d"});
   ForeignName foreign(Content({"x", "y", "z", "p", "q", "r"}), true);

@@ -31,6 +31,9 @@ std::size_t LiveObjects::Now() {
 }
 
 void LiveObjects::FailAllocationAt(long /*iNth*/) {}
+bool LiveObjects::CanFailAllocations() {
+  return false;
+}
 bool LiveObjects::FailureArmed() {
   return false;
 }
@@ -83,6 +86,9 @@ std::size_t LiveObjects::Now() {
 
 void LiveObjects::FailAllocationAt(long iNth) {
   gFailAt.store(iNth > 0 ? iNth : 0, std::memory_order_relaxed);
+}
+bool LiveObjects::CanFailAllocations() {
+  return Counting();  // false when another tool owns the allocation functions
 }
 bool LiveObjects::FailureArmed() {
   return gFailAt.load(std::memory_order_relaxed) > 0;

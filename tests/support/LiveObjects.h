@@ -19,8 +19,9 @@ class LiveObjects {
 
   // Makes the Nth allocation through the global allocation functions from now on throw
   // std::bad_alloc (1: the next one) and turns the switch off again; 0 turns it off at once. Works
-  // only where Counting() is true: the sanitizers' allocators cannot be told to fail.
+  // only where CanFailAllocations() is true: the sanitizers' allocators cannot be told to fail.
   static void FailAllocationAt(long iNth);
+  static bool CanFailAllocations();
   // Whether the switch is still armed (the Nth allocation has not come yet).
   static bool FailureArmed();
 
