@@ -50,7 +50,10 @@ HRESULT TEVGNNameComposed::GetContentNames(TEVListPtrTEVGNName& oNames) const {
       return TEVGNFail(100, "TEVGNNameComposed::GetContentNames");
     built.push_back(std::move(name));
   }
-  for (TEVGNRefPtr<TEVGNName>& name : built) oNames.Append(name.Detach());  // the caller's references
+  // The list's room is taken before any reference is handed over: running out of memory there leaves
+  // the list empty and every name with its holder here, never one in neither.
+  oNames.Size(static_cast<int>(built.size()));
+  for (int i = 1; i <= oNames.Size(); ++i) oNames[i] = built[static_cast<std::size_t>(i - 1)].Detach();
   return S_OK;
 }
 

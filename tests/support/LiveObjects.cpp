@@ -14,13 +14,27 @@
 #define TEV_TEST_SANITIZER_ALLOCATOR 1
 #endif
 
-bool LiveObjects::Counting() {
-  const std::size_t before = Now();
+namespace {
+
+bool ProbeCounting() {
+  const std::size_t before = LiveObjects::Now();
   void* probe = ::operator new(64);  // a call, not a new-expression: the compiler may not leave it out
-  const bool counted = Now() != before;
+  const bool counted = LiveObjects::Now() != before;
   ::operator delete(probe);
   return counted;
 }
+
+}  // namespace
+
+bool LiveObjects::Counting() {
+  // Probed once, before any test can arm an allocation failure that the probe would take.
+  static const bool counting = ProbeCounting();
+  return counting;
+}
+
+namespace {
+[[maybe_unused]] const bool gCountingProbedAtStart = LiveObjects::Counting();
+}  // namespace
 
 #if defined(TEV_TEST_SANITIZER_ALLOCATOR)
 
@@ -32,6 +46,13 @@ std::size_t LiveObjects::Now() {
 
 void LiveObjects::FailAfter(long) {}
 bool LiveObjects::StopFailing() {
+  return false;
+}
+void LiveObjects::FailAllocationAt(long /*iNth*/) {}
+bool LiveObjects::CanFailAllocations() {
+  return false;
+}
+bool LiveObjects::FailureArmed() {
   return false;
 }
 
@@ -91,6 +112,22 @@ void LiveObjects::FailAfter(long iSucceeding) {
 bool LiveObjects::StopFailing() {
   gFailCountdown.store(-1, std::memory_order_relaxed);
   return gFailed.exchange(false, std::memory_order_relaxed);
+}
+
+void LiveObjects::FailAllocationAt(long iNth) {
+  if (iNth > 0) {
+    FailAfter(iNth - 1);
+  } else {
+    (void)StopFailing();
+  }
+}
+
+bool LiveObjects::CanFailAllocations() {
+  return Counting();  // false when another tool owns the allocation functions
+}
+
+bool LiveObjects::FailureArmed() {
+  return gFailCountdown.load(std::memory_order_relaxed) >= 0;
 }
 
 void* operator new(std::size_t n) {

@@ -17,11 +17,17 @@ class LiveObjects {
   // the process): Delta() then stays 0, and the tool's own leak report takes over.
   static bool Counting();
 
-  // Where Counting() holds: the allocation that comes after the next iSucceeding ones fails, once (a
-  // plain one raises std::bad_alloc, a nothrow one gives null); StopFailing() calls it off and tells
-  // whether it failed. Elsewhere nothing fails.
+  // Where CanFailAllocations() holds: the allocation that comes after the next iSucceeding ones fails,
+  // once (a plain one raises std::bad_alloc, a nothrow one gives null); StopFailing() calls it off and
+  // tells whether it failed. Elsewhere nothing fails: the sanitizers' allocators and valgrind's cannot
+  // be told to fail.
   static void FailAfter(long iSucceeding);
   static bool StopFailing();
+  // The same switch counted from 1: the Nth allocation from now fails (1: the next one); 0 turns it off.
+  static void FailAllocationAt(long iNth);
+  static bool CanFailAllocations();
+  // Whether the switch is still armed (the allocation that is to fail has not come yet).
+  static bool FailureArmed();
 
  private:
   std::size_t _start;
