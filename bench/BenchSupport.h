@@ -1,10 +1,12 @@
-// Inputs shared by the benchmarks: realistic name strings (32 hexadecimal characters).
+// What the benchmarks share: realistic name strings (32 hexadecimal characters), and the start-up that
+// a program linking the subsystems instead of loading the module runs itself.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
 #include "TEVListValTEVUnicodeString.h"
+#include "attributes/TEVGNNameAttribute.h"
 
 inline TEVListValTEVUnicodeString HexStrings(int iCount, int iSeed) {
   TEVListValTEVUnicodeString list;
@@ -14,4 +16,15 @@ inline TEVListValTEVUnicodeString HexStrings(int iCount, int iSeed) {
     list.Append(TEVUnicodeString(text));
   }
   return list;
+}
+
+// Builds and registers the attribute identifier that cells keep names under, as the module's start-up
+// does, once for the whole program.
+inline void StartUpInProcess() {
+  static const bool done = [] {
+    TEVGNNameAttribute::BuildAttributeId();
+    TEVGNNameAttribute::RegisterAttributeId();
+    return true;
+  }();
+  (void)done;
 }

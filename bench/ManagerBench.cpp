@@ -4,6 +4,7 @@
 // its key's chain, never a walk over the names already given.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -21,16 +22,6 @@ namespace {
 
 using NamePtr = TEVGNRefPtr<TEVGNName>;
 using ManagerPtr = TEVGNRefPtr<TEVGNAttributeManager>;
-
-// What the module does at load for the attribute: the identifier that cells keep names under.
-void StartUp() {
-  static const bool done = [] {
-    TEVGNNameAttribute::BuildAttributeId();
-    TEVGNNameAttribute::RegisterAttributeId();
-    return true;
-  }();
-  (void)done;
-}
 
 // N faces of one body, all of them expected to carry a name.
 struct Body {
@@ -62,6 +53,20 @@ std::vector<NamePtr> Names(int iCount, bool iEqual) {
   return names;
 }
 
+// N cells, each named with a name of its own through one manager.
+struct NamedBody {
+  explicit NamedBody(int iCells)
+      : names(Names(iCells, false)), body(iCells), manager(new TEVGNAttributeManager) {
+    for (int i = 0; i < iCells; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      if (FAILED(manager->AddNameToCell(body.cells[k], names[k].Get()))) std::abort();
+    }
+  }
+  std::vector<NamePtr> names;
+  Body body;
+  ManagerPtr manager;
+};
+
 void PerCell(benchmark::State& state, int iCells) {
   state.SetItemsProcessed(state.iterations() * iCells);
   state.counters["ns_per_cell"] =
@@ -71,7 +76,7 @@ void PerCell(benchmark::State& state, int iCells) {
 
 // Each iteration names a fresh body through a fresh manager; only the AddNameToCell calls are timed.
 void AddNameToCell(benchmark::State& state, bool iEqual) {
-  StartUp();
+  StartUpInProcess();
   const int n = static_cast<int>(state.range(0));
   const std::vector<NamePtr> names = Names(n, iEqual);
   for (auto _ : state) {
@@ -118,13 +123,11 @@ void BM_Baseline_StdHashInsertDistinct(benchmark::State& state) {
 }
 
 void BM_GetNameOfCell(benchmark::State& state) {
-  StartUp();
+  StartUpInProcess();
   const int n = static_cast<int>(state.range(0));
-  const std::vector<NamePtr> names = Names(n, false);
-  Body body(n);
-  ManagerPtr manager(new TEVGNAttributeManager);
-  for (int i = 0; i < n; ++i)
-    manager->AddNameToCell(body.cells[static_cast<std::size_t>(i)], names[static_cast<std::size_t>(i)].Get());
+  const NamedBody named(n);
+  const Body& body = named.body;
+  TEVGNAttributeManager* manager = named.manager.Get();
   for (auto _ : state) {
     for (const TEVCell_var& cell : body.cells) {
       TEVGNName* name = nullptr;
@@ -138,13 +141,11 @@ void BM_GetNameOfCell(benchmark::State& state) {
 // The expected cells and their names into lists that already have room, as a caller that reuses its
 // lists has.
 void BM_BatchGet(benchmark::State& state) {
-  StartUp();
+  StartUpInProcess();
   const int n = static_cast<int>(state.range(0));
-  const std::vector<NamePtr> names = Names(n, false);
-  Body body(n);
-  ManagerPtr manager(new TEVGNAttributeManager);
-  for (int i = 0; i < n; ++i)
-    manager->AddNameToCell(body.cells[static_cast<std::size_t>(i)], names[static_cast<std::size_t>(i)].Get());
+  const NamedBody named(n);
+  const Body& body = named.body;
+  TEVGNAttributeManager* manager = named.manager.Get();
   TEVListPtrTEVCell cells(n);
   TEVListPtrTEVGNName read(n);
   for (auto _ : state) {

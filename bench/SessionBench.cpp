@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "TEVBody.h"
 #include "TEVCell.h"
 #include "TEVCellHashTable.h"
@@ -38,17 +39,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// This program links the subsystems, not the module: it builds and registers the attribute identifier
-// itself, as the module's start-up does (both steps do nothing the second time).
-void StartUp() {
-  static const bool done = [] {
-    TEVGNNameAttribute::BuildAttributeId();
-    TEVGNNameAttribute::RegisterAttributeId();
-    return true;
-  }();
-  (void)done;
-}
 
 std::string Hex32(unsigned iSeed, unsigned iIndex) {
   char text[33];
@@ -245,7 +235,7 @@ void Measure(benchmark::State& state, int iCells, MakeResult iMakeResult, Baseli
 }
 
 void BM_Transfer(benchmark::State& state) {
-  StartUp();
+  StartUpInProcess();
   const int n = static_cast<int>(state.range(0));
   const Inputs inputs(n);
   const TEVNUVAttrId* id = TEVGNNameAttribute::ModuleAttributeId();
@@ -267,7 +257,7 @@ void BM_Transfer(benchmark::State& state) {
 }
 
 void BM_Creation(benchmark::State& state) {
-  StartUp();
+  StartUpInProcess();
   const int n = static_cast<int>(state.range(0));
   const Inputs inputs(n);
   // The messages CreateGNName digests: the identifier's text, the item text, the sorted input strings.
@@ -294,7 +284,7 @@ void BM_Creation(benchmark::State& state) {
 }
 
 void BM_Completion(benchmark::State& state) {
-  StartUp();
+  StartUpInProcess();
   const int n = static_cast<int>(state.range(0));
   const Inputs inputs(1);
   Measure(
@@ -323,7 +313,7 @@ void BM_Completion(benchmark::State& state) {
 }
 
 void BM_Mix(benchmark::State& state) {
-  StartUp();
+  StartUpInProcess();
   const int n = static_cast<int>(state.range(0));
   const Inputs inputs(n);
   TEVUnicodeString prefix;

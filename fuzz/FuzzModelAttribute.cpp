@@ -1,5 +1,7 @@
 #include "FuzzModelAttribute.h"
 
+#include <zlib.h>
+
 #include "TEVMathStream.h"
 #include "TEVNUVAttrId.h"
 
@@ -161,4 +163,15 @@ std::vector<TEVModel> FuzzSeedModels(bool iWithOrphan) {
     models.push_back(orphan);
   }
   return models;
+}
+
+void FuzzWithFixedChecksum(const std::uint8_t* iData, std::size_t iSize,
+                           void (*iCheck)(const unsigned char*, std::size_t)) {
+  iCheck(iData, iSize);
+  if (iSize < 16) return;
+  std::vector<unsigned char> fixed(iData, iData + iSize);
+  const auto crc = static_cast<std::uint32_t>(crc32(0L, fixed.data(), static_cast<uInt>(iSize - 4)));
+  for (int i = 0; i < 4; ++i)
+    fixed[iSize - 4 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(crc >> (8 * i));
+  iCheck(fixed.data(), fixed.size());
 }

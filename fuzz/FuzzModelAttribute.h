@@ -3,6 +3,7 @@
 // that many 32-bit values, so hostile flags, lengths and counts in records reach the loader.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,3 +33,8 @@ class FuzzModelAttribute : public TEVNUVStreamAttribute {
 // the module is loaded, one more model carries name attributes, made through the creator that the
 // module registered under "TEVGNNameAttribute".
 std::vector<TEVModel> FuzzSeedModels(bool iWithOrphan);
+
+// Runs iCheck on the input, then (when it is long enough to hold one) on a copy whose trailing CRC-32 is
+// made right, so that mutations reach the loader past its checksum test.
+void FuzzWithFixedChecksum(const std::uint8_t* iData, std::size_t iSize,
+                           void (*iCheck)(const unsigned char*, std::size_t));

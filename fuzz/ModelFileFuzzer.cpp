@@ -3,7 +3,6 @@
 // another file, which loads back, without dropping anything, into a model that saves to the same
 // bytes. A refused file leaves an empty model and a message; no temporary file is left behind.
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -83,14 +82,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* iData, std::size_t iSize) {
-  Check(iData, iSize);
-  if (iSize >= 16) {
-    std::vector<unsigned char> fixed(iData, iData + iSize);
-    const std::uint32_t crc =
-        static_cast<std::uint32_t>(crc32(0L, fixed.data(), static_cast<uInt>(iSize - 4)));
-    for (int i = 0; i < 4; ++i)
-      fixed[iSize - 4 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(crc >> (8 * i));
-    Check(fixed.data(), fixed.size());
-  }
+  FuzzWithFixedChecksum(iData, iSize, &Check);
   return 0;
 }

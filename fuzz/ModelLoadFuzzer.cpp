@@ -7,7 +7,6 @@
 // The one exception is a name attribute that a record could not give a name (a simple record with an
 // empty text): it loads without a name, has no record to write (traced at the save), and is dropped by
 // the next load. The model that this next load gives must then be stable as above.
-#include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -87,14 +86,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* iData, std::size_t iSize) {
-  Check(iData, iSize);
-  if (iSize >= 16) {
-    std::vector<unsigned char> fixed(iData, iData + iSize);
-    const std::uint32_t crc =
-        static_cast<std::uint32_t>(crc32(0L, fixed.data(), static_cast<uInt>(iSize - 4)));
-    for (int i = 0; i < 4; ++i)
-      fixed[iSize - 4 + static_cast<std::size_t>(i)] = static_cast<unsigned char>(crc >> (8 * i));
-    Check(fixed.data(), fixed.size());
-  }
+  FuzzWithFixedChecksum(iData, iSize, &Check);
   return 0;
 }

@@ -246,7 +246,7 @@ class Loader {
     std::size_t first = 0;
     for (const CellGroup& group : kCellGroups) {
       std::size_t count = 0;
-      for (const CellSpec& cell : iOp.cells) count += cell.dimension == group.dimension ? 1 : 0;
+      for (const CellEntry& cell : iOp.cells) count += cell.dimension == group.dimension ? 1 : 0;
       if (iElement < first + count) return iOperation.Key("cells").Key(group.key).Index(iElement - first);
       first += count;
     }

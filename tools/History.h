@@ -34,7 +34,7 @@ struct JournalEntry {
   std::optional<JournalItem> item;
 };
 
-struct CellSpec {
+struct CellEntry {
   std::string id;
   int dimension;  // 0 vertex, 1 edge, 2 face, 3 volume
 };
@@ -44,7 +44,7 @@ struct Operation {
   TEVUuid uuid;
   std::string body;
   // Cells in creation order: volumes, faces, edges, then vertices, each group in the order written.
-  std::vector<CellSpec> cells;
+  std::vector<CellEntry> cells;
   // The positions in `cells` of the cells that must carry a name, in order.
   std::vector<std::size_t> named;
   std::vector<std::string> objects;

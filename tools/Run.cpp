@@ -37,9 +37,9 @@ BuiltOperation BuildBody(const Operation& iOperation) {
   built.elements.reserve(iOperation.ElementCount());
   std::vector<std::string> ids;
   ids.reserve(iOperation.cells.size());
-  for (const CellSpec& spec : iOperation.cells) {
-    built.elements.push_back(Required(built.body->CreateCell(spec.dimension)));
-    ids.push_back(spec.id);
+  for (const CellEntry& cell : iOperation.cells) {
+    built.elements.push_back(Required(built.body->CreateCell(cell.dimension)));
+    ids.push_back(cell.id);
   }
   if (!BodyLabels::Attach(*built.body, iOperation.body, std::move(ids))) throw std::bad_alloc();
   built.objects.reserve(iOperation.objects.size());

@@ -1,5 +1,6 @@
-// The string hash of the system layer: the low 32 bits of XXH3 (64-bit), a fast hash with a fixed
-// specification. Keys live only in memory (hash tables of one process), never in saved data.
+// The string hash of the system layer: the low 32 bits of XXH3 (64-bit), a fast hash whose output is
+// fixed across versions and machines. Keys live only in memory (hash tables of one process), never in saved
+// data.
 #pragma once
 
 #include <cstdint>
