@@ -10,8 +10,11 @@ install(TARGETS TEVGNModel TEVSystem TEVModeler EXPORT TEVGNModelTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The exported headers, and every platform header: the exported ones include them.
-file(GLOB exported_headers ${PROJECT_SOURCE_DIR}/include/*.h)
+# The exported headers, flat: the shared ones and every layer's, and every platform header: the exported
+# ones include them.
+get_property(exported_include_dirs GLOBAL PROPERTY TEV_EXPORTED_INCLUDE_DIRS)
+list(TRANSFORM exported_include_dirs APPEND /*.h OUTPUT_VARIABLE exported_globs)
+file(GLOB exported_headers ${PROJECT_SOURCE_DIR}/include/*.h ${exported_globs})
 file(GLOB platform_headers ${PROJECT_SOURCE_DIR}/platform/system/*.h ${PROJECT_SOURCE_DIR}/platform/modeler/*.h)
 install(FILES ${exported_headers} ${platform_headers} ${PROJECT_BINARY_DIR}/include/TEVGNModelVersion.h
   DESTINATION ${TEV_INSTALL_INCLUDEDIR})

@@ -16,16 +16,6 @@
 #include "names/TEVGNFail.h"
 #include "names/TEVGNNameFactory.h"
 
-namespace {
-
-// The journal item types the translator acts on; it knows them only by their numbers.
-constexpr int kNameFromInputs = 21;  // a new name from the inputs' names and the item text
-constexpr int kSameAttribute = 23;   // the single input's attribute, passed on
-constexpr int kSameAttributeToo = 24;
-constexpr int kComposedInputs = 25;  // the composition of the inputs' names
-
-}  // namespace
-
 HRESULT TEVGNJournalTranslator::CreateTEVGNJournalTranslator(TEVGNOperationId& iOperationId,
                                                              TEVGNJournalTranslator*& oTranslator) {
   oTranslator = nullptr;
@@ -115,12 +105,12 @@ HRESULT TEVGNJournalTranslator::ConvertItemToNaming(TEVNUVJournalItem* iItem) {
   }
   const int type = iItem->GetType();
 
-  if (type == kNameFromInputs || type == kComposedInputs) {
+  if (type == kTEVNUVItemCreate || type == kTEVNUVItemMerge) {
     TEVListPtrTEVGNName names(in.Size());  // room for every input's name at once
     if (FAILED(GetNamesOf(in, names))) return TEVGNFail(100, "TEVGNJournalTranslator::ConvertItemToNaming");
     // One name per item, whatever the number of outputs: they all share its attribute.
     TEVGNRefPtr<TEVGNName> name;
-    if (type == kComposedInputs) {
+    if (type == kTEVNUVItemMerge) {
       if (FAILED(TEVGNNameFactory::ComposeGNNames(names, name.Out())) || !name) {
         return TEVGNFail(200, "TEVGNJournalTranslator::ConvertItemToNaming");
       }
@@ -135,7 +125,7 @@ HRESULT TEVGNJournalTranslator::ConvertItemToNaming(TEVNUVJournalItem* iItem) {
       }
       _namedCells.Insert(cell.GetPointer());
     }
-  } else if (type == kSameAttribute || type == kSameAttributeToo) {
+  } else if (type == kTEVNUVItemKeep || type == kTEVNUVItemModify) {
     if (in.Size() != 1) return TEVGNFail(700, "TEVGNJournalTranslator::ConvertItemToNaming");
     const TEVCell_var source(in.GetObjectAt(1));
     if (!source) return TEVGNFail(800, "TEVGNJournalTranslator::ConvertItemToNaming");

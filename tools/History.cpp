@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "JsonText.h"
+#include "TEVNUVJournalList.h"
 
 namespace tevgn {
 
@@ -75,7 +76,8 @@ class IdTable {
 };
 
 bool NamesCells(int iType) {
-  return iType == 21 || iType == 23 || iType == 24 || iType == 25;
+  return iType == kTEVNUVItemCreate || iType == kTEVNUVItemKeep || iType == kTEVNUVItemModify ||
+         iType == kTEVNUVItemMerge;
 }
 
 class Loader {
@@ -415,22 +417,22 @@ History LoadHistoryFile(const std::string& iPath) {
 }
 
 int ItemTypeOfName(std::string_view iName) {
-  if (iName == "create") return 21;
-  if (iName == "keep") return 23;
-  if (iName == "modify") return 24;
-  if (iName == "merge") return 25;
+  if (iName == "create") return kTEVNUVItemCreate;
+  if (iName == "keep") return kTEVNUVItemKeep;
+  if (iName == "modify") return kTEVNUVItemModify;
+  if (iName == "merge") return kTEVNUVItemMerge;
   return 0;
 }
 
 const char* NameOfItemType(int iType) {
   switch (iType) {
-    case 21:
+    case kTEVNUVItemCreate:
       return "create";
-    case 23:
+    case kTEVNUVItemKeep:
       return "keep";
-    case 24:
+    case kTEVNUVItemModify:
       return "modify";
-    case 25:
+    case kTEVNUVItemMerge:
       return "merge";
     default:
       return nullptr;

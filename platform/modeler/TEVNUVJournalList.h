@@ -18,6 +18,20 @@
 
 class TEVNUVJournalList;
 
+// The item types that persistent naming reads; an operation gives every other type a meaning of its own,
+// and naming leaves those items alone. Named once here, for the operations that write journals, the
+// naming library that reads them and every tool and test between.
+enum TEVNUVItemType : int {
+  // Each output cell receives one new name, made from the input cells' names and the item's text.
+  kTEVNUVItemCreate = 21,
+  // The output cells carry on the name of the item's single input cell (an unchanged cell).
+  kTEVNUVItemKeep = 23,
+  // The same for a modified cell.
+  kTEVNUVItemModify = 24,
+  // The output cells receive the composition of the input cells' names (several cells become one).
+  kTEVNUVItemMerge = 25,
+};
+
 // The text that an operation attached to a journal item.
 class TEVSYS_API TEVNUVJournalInfo {
  public:
