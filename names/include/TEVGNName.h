@@ -11,6 +11,14 @@
 class TEVMathStream;
 class TEVListPtrTEVGNName;
 
+// The most strings that the input names of one derived name (an operation's new name, a composition)
+// may hold together, duplicates included: 1,048,576, far beyond the few strings to few thousands of a
+// modeling history's names. A name the library derives never has more strings than its inputs hold, so
+// none has more than this; beyond it the name is refused (trace 400 of
+// "TEVGNNameFactory::CreateGNName" or "TEVGNNameFactory::CreateComposedName") before anything is
+// allocated for it. Without the limit, items that each take the name before them twice double it.
+inline constexpr int kTEVGNMaxNameStrings = 1 << 20;
+
 class TEVGN_API TEVGNName {
  public:
   virtual ULONG AddRef() = 0;
