@@ -24,12 +24,15 @@
 #include "TEVGNNameSimple.h"
 #include "TEVGNOperationId.h"
 #include "TEVGNRefPtr.h"
+#include "TEVGNStreamText.h"
 #include "VORSysHash.h"
 
 HRESULT TEVGNNameFactory::CreateComposedName2(TEVListValTEVUnicodeString& ioStrings, TEVGNName*& oName) {
   oName = nullptr;
   // The size is tested before duplicates go, so "a","a" gives a composed name of the one string "a".
   if (ioStrings.Size() < 2) return TEVGNFail(100, "TEVGNNameFactory::CreateComposedName2");
+  for (const TEVUnicodeString& s : ioStrings.View())
+    if (TEVGNHoldsNul(s)) return TEVGNFail(200, "TEVGNNameFactory::CreateComposedName2");
   ioStrings.RemoveDuplicates();
   oName = new TEVGNNameComposed(ioStrings);
   return S_OK;
