@@ -1,5 +1,7 @@
 #include "TEVGNNameComposed.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -23,14 +25,25 @@ HRESULT TEVGNNameComposed::Stream(TEVMathStream& ioStream) {
 }
 
 // The count is taken as written: each string read consumes bytes of the stream, so a hostile count
-// ends with the stream's error at the end of the data, never with an allocation of that size.
+// ends with the stream's error at the end of the data, never with an allocation of that size. Each
+// string takes at least its four length bytes, so room for the strings is reserved once, never for more
+// than the stream still holds, and the list is handed to the name, not copied: a record of many empty
+// strings costs the list alone. A string with a NUL inside is refused once the whole record is read.
 HRESULT TEVGNNameComposed::Unstream(TEVMathStream& ioStream, TEVGNName*& oName) {
   oName = nullptr;
   std::uint32_t count = 0;
   ioStream.ReadULong(count, "");
   TEVListValTEVUnicodeString strings;
-  for (std::uint32_t i = 1; i <= count && i != 0; ++i) strings.Append(TEVGNReadStreamText(ioStream));
-  oName = new TEVGNNameComposed(strings);
+  strings.Reserve(static_cast<int>(
+      std::min<std::uint64_t>({count, ioStream.Remaining() / 4, static_cast<std::uint64_t>(INT_MAX)})));
+  bool nul = false;
+  for (std::uint32_t i = 1; i <= count && i != 0; ++i) {
+    TEVUnicodeString text = TEVGNReadStreamText(ioStream);
+    nul = nul || TEVGNHoldsNul(text);
+    strings.Append(std::move(text));
+  }
+  if (nul) return TEVGNFail(100, "TEVGNNameComposed::Unstream");
+  oName = new TEVGNNameComposed(std::move(strings));
   return S_OK;
 }
 

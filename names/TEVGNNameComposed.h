@@ -20,7 +20,8 @@ class TEVGNNameComposed final : public TEVGNNameRoot {
   HRESULT Dump(std::ostream& ioStream) const override;
   std::span<const TEVUnicodeString> ContentView() const override { return _strings.View(); }
 
-  // Reads the rest of a composed record, after its kind flag. Never fails by itself.
+  // Reads the rest of a composed record, after its kind flag. Fails (trace 100) only for a string with
+  // a NUL inside, after reading the whole record.
   [[nodiscard]] static HRESULT Unstream(TEVMathStream& ioStream, TEVGNName*& oName);
 
  protected:

@@ -24,12 +24,15 @@
 #include "TEVGNNameSimple.h"
 #include "TEVGNOperationId.h"
 #include "TEVGNRefPtr.h"
+#include "TEVGNStreamText.h"
 #include "VORSysHash.h"
 
 HRESULT TEVGNNameFactory::CreateComposedName2(TEVListValTEVUnicodeString& ioStrings, TEVGNName*& oName) {
   oName = nullptr;
   // The size is tested before duplicates go, so "a","a" gives a composed name of the one string "a".
   if (ioStrings.Size() < 2) return TEVGNFail(100, "TEVGNNameFactory::CreateComposedName2");
+  for (const TEVUnicodeString& s : ioStrings.View())
+    if (TEVGNHoldsNul(s)) return TEVGNFail(200, "TEVGNNameFactory::CreateComposedName2");
   ioStrings.RemoveDuplicates();
   oName = new TEVGNNameComposed(ioStrings);
   return S_OK;
@@ -39,11 +42,24 @@ HRESULT TEVGNNameFactory::CreateComposedName(const TEVListPtrTEVGNName& iNames, 
   oName = nullptr;
   const int n = iNames.Size();
   if (n < 2) return TEVGNFail(100, "TEVGNNameFactory::CreateComposedName");
+  // The strings are gathered, duplicates included, before they go: one large name listed many times
+  // would gather its strings that many times. The library's own names are counted first, so such a
+  // list is refused before anything is gathered; any other implementation's strings are counted as
+  // they come.
+  long long gathered = 0;
+  for (int k = 1; k <= n; ++k) {
+    if (const TEVGNName* name = iNames[k]) {
+      if (const TEVGNNameRoot* own = TEVGNNameRoot::OwnKind(*name))
+        gathered += static_cast<long long>(own->ContentView().size());
+    }
+  }
+  if (gathered > kTEVGNMaxNameStrings) return TEVGNFail(400, "TEVGNNameFactory::CreateComposedName");
   TEVListValTEVUnicodeString strings;
   for (int k = 1; k <= n; ++k) {
     const TEVGNName* name = iNames[k];
     if (!name) return TEVGNFail(200, "TEVGNNameFactory::CreateComposedName");
     if (FAILED(name->GetContent(strings))) return TEVGNFail(300, "TEVGNNameFactory::CreateComposedName");
+    if (strings.Size() > kTEVGNMaxNameStrings) return TEVGNFail(400, "TEVGNNameFactory::CreateComposedName");
   }
   strings.RemoveDuplicates();
   // Built directly: even a single remaining string gives a composed name.
@@ -369,6 +385,8 @@ HRESULT TEVGNNameFactory::FlattenSortAndStringify(const TEVListPtrTEVGNName& iNa
   if (iNames.Size() == 0) return TEVGNFail(100, "TEVGNNameFactory::FlattenSortAndStringify");
   CombinationWalk walk;
   if (FAILED(walk.Read(iNames))) return E_FAIL;
+  // As many combinations as strings: refused, as CreateGNName refuses them, before any is made.
+  if (walk.Count() > kTEVGNMaxNameStrings) return TEVGNFail(400, "TEVGNNameFactory::FlattenSortAndStringify");
 
   oCombinations.Reserve(static_cast<int>(std::min<long long>(walk.Count(), 1 << 20)));
   if (walk.Sources().size() == 1) {
@@ -400,6 +418,11 @@ HRESULT TEVGNNameFactory::CreateGNName(TEVGNOperationId& iOperationId, const TEV
   if (iNames.Size() >= 1 && FAILED(walk.Read(iNames)))
     return TEVGNFail(200, "TEVGNNameFactory::CreateGNName");
   const long long m = walk.Count();
+  // A derived name has at most as many strings as its inputs hold together (one per run of
+  // combinations), so an item that takes a large name several times, or a chain of items each taking
+  // the one before twice, doubles them. The count is a sum of list sizes (no overflow in 64 bits),
+  // known before anything is allocated for the combinations or their digests.
+  if (m > kTEVGNMaxNameStrings) return TEVGNFail(400, "TEVGNNameFactory::CreateGNName");
 
   // The digest counts bytes in an int: a message it cannot take whole is refused as a digest failure
   // before anything is copied, where a wrapped count would digest a part and give a wrong name.

@@ -9,7 +9,8 @@ class TEVGNOperationId;
 
 class TEVGNNameFactory {
  public:
-  // A composed name from two or more strings; the caller's list loses its duplicates.
+  // A composed name from two or more strings; the caller's list loses its duplicates. A string with a
+  // NUL inside is refused (trace 200): a record cannot hold it.
   [[nodiscard]] static HRESULT CreateComposedName2(TEVListValTEVUnicodeString& ioStrings, TEVGNName*& oName);
 
   // The composition of two or more names: one composed name holding every string of every name once.

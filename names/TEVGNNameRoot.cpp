@@ -193,5 +193,6 @@ HRESULT TEVGNNameRoot::Unstream(TEVMathStream& ioStream, TEVGNName*& oName) {
     if (FAILED(TEVGNNameSimple::Unstream(ioStream, oName))) return TEVGNFail(100, "TEVGNNameRoot::Unstream");
     return S_OK;
   }
-  return TEVGNNameComposed::Unstream(ioStream, oName);
+  if (FAILED(TEVGNNameComposed::Unstream(ioStream, oName))) return TEVGNFail(200, "TEVGNNameRoot::Unstream");
+  return S_OK;
 }

@@ -11,6 +11,7 @@ HRESULT TEVGNNameSimple::CreateSimpleName(const TEVUnicodeString& iText, TEVGNNa
 HRESULT TEVGNNameSimple::CreateSimpleName(TEVUnicodeString&& iText, TEVGNName*& oName) {
   oName = nullptr;
   if (iText.GetLengthInChar() == 0) return TEVGNFail(100, "TEVGNNameSimple::CreateSimpleName");
+  if (TEVGNHoldsNul(iText)) return TEVGNFail(200, "TEVGNNameSimple::CreateSimpleName");
   oName = new TEVGNNameSimple(std::move(iText));
   return S_OK;
 }

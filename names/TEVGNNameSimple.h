@@ -22,7 +22,7 @@ class TEVGNNameSimple final : public TEVGNNameRoot {
   HRESULT Dump(std::ostream& ioStream) const override;
   std::span<const TEVUnicodeString> ContentView() const override { return {&_text, 1}; }
 
-  // Refuses an empty text.
+  // Refuses an empty text (trace 100) and one with a NUL inside (200), which a record cannot hold.
   [[nodiscard]] static HRESULT CreateSimpleName(const TEVUnicodeString& iText, TEVGNName*& oName);
   // The same, taking over a string that the caller no longer needs.
   [[nodiscard]] static HRESULT CreateSimpleName(TEVUnicodeString&& iText, TEVGNName*& oName);

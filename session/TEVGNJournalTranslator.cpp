@@ -40,6 +40,12 @@ HRESULT TEVGNJournalTranslator::ConvertJournalToNaming(const TEVBody_var& iBody,
   // Serves only the one report of the expected cells below; its table stays empty.
   TEVGNAttributeManager reporter;
 
+  // The body whose cells the items may name, for the walk only.
+  struct BodyOfTheWalk {
+    const TEVBody*& body;
+    ~BodyOfTheWalk() { body = nullptr; }
+  } const walking{_body = iBody.GetPointer()};
+
   ioJournal.Tass();
   for (TEVNUVJournal* entry = ioJournal.Next(nullptr); entry; entry = ioJournal.Next(entry)) {
     TEVNUVJournalItem* item = entry->GetItem();
@@ -104,6 +110,18 @@ HRESULT TEVGNJournalTranslator::ConvertItemToNaming(TEVNUVJournalItem* iItem) {
     text = narrow.CastToCharPtr();
   }
   const int type = iItem->GetType();
+
+  // An output cell of another body is refused before the item names anything: naming it would replace
+  // the names of an earlier operation's result. Inputs may be cells of any body (the operation's
+  // operands); objects that are not cells meet their own failure points below.
+  if (type == kTEVNUVItemCreate || type == kTEVNUVItemMerge || type == kTEVNUVItemKeep ||
+      type == kTEVNUVItemModify) {
+    for (int i = 1; i <= out.Size(); ++i) {
+      const TEVCell_var cell(out.GetObjectAt(i));
+      if (cell && !cell->BelongsTo(_body))
+        return TEVGNFail(1100, "TEVGNJournalTranslator::ConvertItemToNaming");
+    }
+  }
 
   if (type == kTEVNUVItemCreate || type == kTEVNUVItemMerge) {
     TEVListPtrTEVGNName names(in.Size());  // room for every input's name at once

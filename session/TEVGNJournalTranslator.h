@@ -5,7 +5,10 @@
 //       text;
 //   23, 24  the very attribute that the item's single input cell carries;
 //   25  the composition of the names of all input cells;
-// and any other type changes nothing. Every output cell so treated enters the named-cell set.
+// and any other type changes nothing. Every output cell so treated enters the named-cell set. The
+// output cells of those types must be cells of the body being named: an item with an output cell of
+// another body is refused (trace 1100 of "TEVGNJournalTranslator::ConvertItemToNaming") before it names
+// any cell, and stops the walk as any failing item does. Input cells may belong to any body.
 // Completion phase: each cell of the body that must carry a name and is not in the set receives the
 // name derived from the operation identifier alone.
 //
@@ -18,6 +21,7 @@
 #include "TEVListPtrTEVGeometry.h"
 #include "TEVSysTypes.h"
 
+class TEVBody;
 class TEVBody_var;
 class TEVGNAttributeManager;
 class TEVGNOperationId;
@@ -40,7 +44,9 @@ class TEVGNJournalTranslator {
   // stops the walk (later entries are not read, the completion phase does not run); what was named
   // before a failure stays named.
   [[nodiscard]] HRESULT ConvertJournalToNaming(const TEVBody_var& iBody, TEVNUVJournalList& ioJournal);
-  // The item phase's work for one (non-null) item.
+  // The item phase's work for one (non-null) item. Its output cells must be cells of the body that
+  // ConvertJournalToNaming is naming; called on its own, outside that walk, no body is being named and
+  // an item with an output cell is refused.
   [[nodiscard]] HRESULT ConvertItemToNaming(TEVNUVJournalItem* iItem);
   // Replaces the list's content with the names of the objects, in order, lent by the manager (no
   // reference added). Fails at the first object that is not a cell or carries no name.
@@ -55,6 +61,7 @@ class TEVGNJournalTranslator {
   TEVGNOperationId* _operationId;   // the caller's, not counted
   TEVCellHashTable _namedCells;     // output cells the items treated; plain pointers
   TEVGNAttributeManager* _manager;  // owned
+  const TEVBody* _body = nullptr;   // the body ConvertJournalToNaming names, during its walk only
 
   // The current item's input and output objects (plain pointers, valid during that item only).
   TEVListPtrTEVGeometry _inputs;

@@ -2,6 +2,9 @@
 // another cell and reads the names of every cell of a body that must be named. Equal names put through
 // one manager share one attribute, and so one name object, on every cell that carries them.
 //
+// Threads and lifetime (see TEVGNName.h): a manager, and the cells and names it touches, are used by one
+// thread at a time; managers that share no cell or name may run at once. None outlives the module.
+//
 // A manager is counted: it is handed out holding one reference, and its holder ends its use with
 // Release (there is no public destructor to call). Names read from cells are lent: they stay valid
 // while the cell carries its name, and a caller that keeps one adds its own reference.

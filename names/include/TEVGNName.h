@@ -1,5 +1,12 @@
 // A persistent name of a topological cell: a small reference-counted value holding one string (a
 // simple name) or a list of strings (a composed name). Names are compared as sets of strings.
+//
+// Threads: the library takes no lock and reference counts are plain integers, so a name, and what holds
+// it (attributes, cells, bodies, managers), is used by one thread at a time. Threads may work at once
+// only on objects that share nothing: two threads naming bodies that share a parent's cells race on the
+// shared names' counts. Lifetime: no object of the module (name, identifier, manager, attribute) may
+// outlive the module's unloading. Strings: no string of a name holds a NUL; at most kTEVGNMaxNameStrings
+// strings gathered for one derived name (below).
 #pragma once
 
 #include <ostream>
@@ -10,6 +17,14 @@
 
 class TEVMathStream;
 class TEVListPtrTEVGNName;
+
+// The most strings that the input names of one derived name (an operation's new name, a composition)
+// may hold together, duplicates included: 1,048,576, far beyond the few strings to few thousands of a
+// modeling history's names. A name the library derives never has more strings than its inputs hold, so
+// none has more than this; beyond it the name is refused (trace 400 of
+// "TEVGNNameFactory::CreateGNName" or "TEVGNNameFactory::CreateComposedName") before anything is
+// allocated for it. Without the limit, items that each take the name before them twice double it.
+inline constexpr int kTEVGNMaxNameStrings = 1 << 20;
 
 class TEVGN_API TEVGNName {
  public:

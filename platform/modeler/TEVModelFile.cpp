@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -413,6 +414,11 @@ std::string DirectoryOf(const std::string& iPath) {
   return slash == 0 ? "/" : iPath.substr(0, slash);
 }
 
+std::string BaseOf(const std::string& iPath) {
+  const std::size_t slash = iPath.find_last_of('/');
+  return slash == std::string::npos ? iPath : iPath.substr(slash + 1);
+}
+
 struct FileCloser {
   int file;
   explicit FileCloser(int iFile) : file(iFile) {}
@@ -441,26 +447,101 @@ std::string UniqueSuffix() {
   return text;
 }
 
-// The temporary file of one save, beside its target: created exclusively and never through a link,
-// and removed on every path unless it was renamed over the target.
+// The name a temporary file takes in the target's folder: 25 bytes whatever the target's name, so a
+// target name of any length the folder allows can be saved.
+std::string TemporaryName() {
+  return ".tev-" + UniqueSuffix() + ".tmp";
+}
+
+// Where a save writes: the target when it is a regular file or absent; the regular file that a link
+// names, when the target is a link (the link stays and names the new file). Anything else (a folder, a
+// device, a FIFO, a socket, a link to one of those or to nothing) is refused: a save replaces only
+// regular files.
+struct SaveTarget {
+  std::string path;  // the file that is written
+  bool replacing;    // it exists
+  ::mode_t mode;     // its permission bits when it exists
+};
+
+bool ResolveTarget(const std::string& iPath, SaveTarget& oTarget, std::string& oError) {
+  oTarget = SaveTarget{iPath, false, 0};
+  struct stat status {};
+  if (::lstat(iPath.c_str(), &status) != 0) {
+    if (errno == ENOENT) return true;
+    oError = "cannot read the status of " + iPath + ": " + std::strerror(errno);
+    return false;
+  }
+  if (S_ISLNK(status.st_mode)) {
+    if (::stat(iPath.c_str(), &status) != 0) {
+      oError = "cannot save to " + iPath + ": it is a link to nothing usable (" + std::strerror(errno) + ")";
+      return false;
+    }
+    if (S_ISREG(status.st_mode)) {
+      std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(iPath.c_str(), nullptr), &std::free);
+      if (!resolved) {
+        oError = "cannot resolve the link " + iPath + ": " + std::strerror(errno);
+        return false;
+      }
+      oTarget.path = resolved.get();
+    }
+  }
+  if (!S_ISREG(status.st_mode)) {
+    oError = "cannot save to " + iPath +
+             ": it is not a regular file (a folder, device, FIFO or socket) and is not replaced";
+    return false;
+  }
+  oTarget.replacing = true;
+  oTarget.mode = status.st_mode & 07777;
+  return true;
+}
+
+// The temporary file of one save, in the target's folder. Unnamed where the file system allows it
+// (O_TMPFILE): a save that is killed, or that fails, leaves nothing behind, and the file takes a short
+// name only once it is complete and flushed, just before it is renamed over the target. Elsewhere it is
+// made under a short name, exclusively and never through a link. Either way the name is removed on
+// every path unless it was renamed over the target.
 class TemporaryFile {
  public:
-  TemporaryFile() = default;
+  explicit TemporaryFile(int iFolder) : _folder(iFolder) {}
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() {
     Close();
-    if (!_path.empty() && !_renamed) ::unlink(_path.c_str());
+    if (!_name.empty() && !_renamed) ::unlinkat(_folder, _name.c_str(), 0);
   }
 
+  // False, with errno set, when the folder offers no unnamed file.
+  bool CreateUnnamed(::mode_t iMode) {
+    _file = ::openat(_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, iMode);
+    return _file >= 0;
+  }
   // False, with errno set, when no file could be made.
-  bool Create(const std::string& iTarget, ::mode_t iMode) {
+  bool CreateNamed(::mode_t iMode) {
     for (int attempt = 0; attempt < 16; ++attempt) {
-      std::string path = iTarget + ".tmp." + UniqueSuffix();
-      const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, iMode);
+      std::string name = TemporaryName();
+      const int file =
+          ::openat(_folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, iMode);
       if (file >= 0) {
         _file = file;
-        _path = std::move(path);
+        _name = std::move(name);
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
+    return false;
+  }
+  // Gives an unnamed file its short name (a named one has it already). False, with errno set, when it
+  // cannot be linked into the folder: through /proc (any user), else by its descriptor (which needs a
+  // privilege).
+  bool Link() {
+    if (!_name.empty()) return true;
+    const std::string proc = "/proc/self/fd/" + std::to_string(_file);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      std::string name = TemporaryName();
+      int linked = ::linkat(AT_FDCWD, proc.c_str(), _folder, name.c_str(), AT_SYMLINK_FOLLOW);
+      if (linked != 0 && errno != EEXIST) linked = ::linkat(_file, "", _folder, name.c_str(), AT_EMPTY_PATH);
+      if (linked == 0) {
+        _name = std::move(name);
         return true;
       }
       if (errno != EEXIST) return false;
@@ -468,23 +549,73 @@ class TemporaryFile {
     return false;
   }
   int File() const { return _file; }
-  const std::string& Path() const { return _path; }
+  bool Unnamed() const { return _name.empty(); }
+  const std::string& Name() const { return _name; }
   bool Close() {
     if (_file < 0) return true;
     const int result = ::close(_file);
     _file = -1;
     return result == 0;
   }
-  bool RenameTo(const std::string& iTarget) {
-    _renamed = ::rename(_path.c_str(), iTarget.c_str()) == 0;
+  bool RenameTo(const std::string& iBase) {
+    _renamed = ::renameat(_folder, _name.c_str(), _folder, iBase.c_str()) == 0;
     return _renamed;
   }
 
  private:
+  int _folder;
   int _file = -1;
-  std::string _path;
+  std::string _name;  // empty while the file is unnamed
   bool _renamed = false;
 };
+
+// One attempt at writing the bytes to a temporary file and renaming it over the target. An empty
+// result is success; oUnavailable tells that no unnamed file could be made or named, which the caller
+// meets by trying again with a named one.
+std::string SaveThrough(int iFolder, bool iUnnamed, const SaveTarget& iTarget,
+                        const std::vector<unsigned char>& iBytes, tev_test::ModelSaveFault iFault,
+                        bool& oUnavailable) {
+  oUnavailable = false;
+  const std::string& target = iTarget.path;
+  TemporaryFile temporary(iFolder);
+  // The temporary file is private until it takes the replaced file's mode.
+  const ::mode_t mode = iTarget.replacing ? 0600 : 0666;
+  if (iUnnamed) {
+    if (!temporary.CreateUnnamed(mode)) {
+      oUnavailable = true;
+      return "cannot create an unnamed temporary file beside " + target + ": " + std::strerror(errno);
+    }
+  } else if (!temporary.CreateNamed(mode)) {
+    return "cannot create a temporary file beside " + target + ": " + std::strerror(errno);
+  }
+  const std::string name =
+      temporary.Unnamed() ? "the temporary file of " + target : DirectoryOf(target) + "/" + temporary.Name();
+  const std::size_t toWrite =
+      iFault == tev_test::ModelSaveFault::kDuringWrite ? iBytes.size() / 2 : iBytes.size();
+  std::string failure;
+  // A write beyond the process's file size limit (ulimit -f) fails with EFBIG where SIGXFSZ is ignored;
+  // where it is not, the signal ends the process, and only an unnamed file then leaves nothing behind.
+  if (iTarget.replacing && ::fchmod(temporary.File(), iTarget.mode) != 0) {
+    failure = "cannot set the mode of " + name + ": " + std::strerror(errno);
+  } else if (!WriteAll(temporary.File(), iBytes.data(), toWrite)) {
+    failure = "cannot write " + name + ": " + std::strerror(errno);
+  } else if (iFault == tev_test::ModelSaveFault::kDuringWrite) {
+    failure = "cannot write " + name + ": write interrupted (test fault)";
+  } else if (::fsync(temporary.File()) != 0) {
+    failure = "cannot flush " + name + ": " + std::strerror(errno);
+  } else if (!temporary.Link()) {
+    oUnavailable = true;
+    failure = "cannot give " + name + " a name: " + std::strerror(errno);
+  }
+  if (!temporary.Close() && failure.empty()) failure = "cannot close " + name + ": " + std::strerror(errno);
+  if (!failure.empty()) return failure;
+  const std::string named = DirectoryOf(target) + "/" + temporary.Name();
+  if (iFault == tev_test::ModelSaveFault::kBeforeRename)
+    return "cannot rename " + named + " to " + target + ": interrupted before the rename (test fault)";
+  if (!temporary.RenameTo(BaseOf(target)))
+    return "cannot rename " + named + " to " + target + ": " + std::strerror(errno);
+  return std::string();
+}
 
 }  // namespace
 
@@ -498,46 +629,28 @@ HRESULT TEVModelFile::Save(const TEVModel& iModel, const std::string& iPath, std
   std::vector<TEVNUVStreamAttribute*> saved;
   if (FAILED(Write(iModel, bytes, oError, &saved))) return E_FAIL;
 
-  // The folder is opened first, to flush the rename at the end.
-  const FileCloser folder{::open(DirectoryOf(iPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  SaveTarget target;
+  if (!ResolveTarget(iPath, target, oError)) return E_FAIL;
+  // The folder is opened first: the temporary file is made in it and the rename flushed through it.
+  const FileCloser folder{::open(DirectoryOf(target.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (folder.file < 0) {
-    oError = "cannot open the folder of " + iPath + ": " + std::strerror(errno);
-    return E_FAIL;
-  }
-  // A file that is replaced gives its mode to the new one; the temporary file is private until then.
-  struct stat target {};
-  const bool replacing = ::stat(iPath.c_str(), &target) == 0 && S_ISREG(target.st_mode);
-  TemporaryFile temporary;
-  if (!temporary.Create(iPath, replacing ? 0600 : 0666)) {
-    oError = "cannot create a temporary file beside " + iPath + ": " + std::strerror(errno);
+    oError = "cannot open the folder of " + target.path + ": " + std::strerror(errno);
     return E_FAIL;
   }
   const tev_test::ModelSaveFault fault = tev_test::GetModelSaveFault();
-  const std::size_t toWrite =
-      fault == tev_test::ModelSaveFault::kDuringWrite ? bytes.size() / 2 : bytes.size();
-  const std::string& name = temporary.Path();
+  bool unavailable = false;
   std::string failure;
-  if (replacing && ::fchmod(temporary.File(), target.st_mode & 07777) != 0) {
-    failure = "cannot set the mode of " + name + ": " + std::strerror(errno);
-  } else if (!WriteAll(temporary.File(), bytes.data(), toWrite)) {
-    failure = "cannot write " + name + ": " + std::strerror(errno);
-  } else if (fault == tev_test::ModelSaveFault::kDuringWrite) {
-    failure = "cannot write " + name + ": write interrupted (test fault)";
-  } else if (::fsync(temporary.File()) != 0) {
-    failure = "cannot flush " + name + ": " + std::strerror(errno);
-  }
-  if (!temporary.Close() && failure.empty()) failure = "cannot close " + name + ": " + std::strerror(errno);
-  if (failure.empty() && fault == tev_test::ModelSaveFault::kBeforeRename)
-    failure = "cannot rename " + name + " to " + iPath + ": interrupted before the rename (test fault)";
-  if (failure.empty() && !temporary.RenameTo(iPath))
-    failure = "cannot rename " + name + " to " + iPath + ": " + std::strerror(errno);
+  if (fault != tev_test::ModelSaveFault::kNoUnnamedFile)
+    failure = SaveThrough(folder.file, true, target, bytes, fault, unavailable);
+  if (fault == tev_test::ModelSaveFault::kNoUnnamedFile || unavailable)
+    failure = SaveThrough(folder.file, false, target, bytes, fault, unavailable);
   if (!failure.empty()) {
     oError = failure;
-    return E_FAIL;  // the temporary file is removed on the way out
+    return E_FAIL;  // the temporary file is gone, the target as it was
   }
   // Without this the rename itself may be lost in a power cut, leaving the previous file.
   if (::fsync(folder.file) != 0) {
-    oError = iPath + " holds the new model, but its folder cannot be flushed (" + std::strerror(errno) +
+    oError = target.path + " holds the new model, but its folder cannot be flushed (" + std::strerror(errno) +
              "): the rename may not survive a power cut";
     return E_FAIL;
   }

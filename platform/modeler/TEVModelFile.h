@@ -13,10 +13,16 @@
 //                expected cells: count, then per entry the 1-based cell position, 0 for a null entry
 //   checksum   zlib crc32 of every byte before it
 //
-// Saving writes a temporary file of a unique name beside the target (created exclusively, never
-// through a link), flushes it to disk, renames it over the target and flushes the folder, so a failed
-// or interrupted save leaves the previous file as it was and a finished one survives a power cut. The
-// new file keeps the mode of the file it replaces.
+// Saving writes a temporary file beside the target, flushes it to disk, renames it over the target and
+// flushes the folder, so a failed or interrupted save leaves the previous file as it was and a finished
+// one survives a power cut. The temporary file is unnamed (O_TMPFILE) where the file system allows it,
+// so a save killed while writing leaves nothing behind; it takes a short name (".tev-<16 hex
+// digits>.tmp", whatever the target's length) only when complete, just before the rename. Elsewhere it
+// is made under such a name, exclusively and never through a link, and removed on every failure path
+// (a write beyond `ulimit -f` fails with EFBIG where SIGXFSZ is ignored; where it is not, the signal
+// ends the process and only the unnamed file leaves nothing). Only a regular file is replaced: a folder,
+// device, FIFO or socket at the target is refused; a link to a regular file stays, and the file it
+// names is replaced. The new file keeps the mode of the file it replaces.
 //
 // Loading trusts no count or length beyond the bytes present, and its memory is linear in the file's
 // size: identifiers and records are read in place, and each dropped attribute is reported once. A file
@@ -85,9 +91,9 @@ class TEVSYS_API TEVModelFile {
   // registered, or its Stream throws).
   static HRESULT SaveToBytes(const TEVModel& iModel, std::vector<unsigned char>& oBytes, std::string& oError);
   // Saves to the path (temporary file, flush, rename, flush of the folder). E_FAIL with a message, and
-  // the target untouched, on any failure but the last: when the folder cannot be flushed after the
-  // rename, the target holds the new model but the rename may not survive a power cut, and E_FAIL says
-  // so. Saved attributes are no longer dirty after S_OK.
+  // the target untouched, on any failure but the last (a target that is not a regular file included): when
+  // the folder cannot be flushed after the rename, the target holds the new model but the rename may not
+  // survive a power cut, and E_FAIL says so. Saved attributes are no longer dirty after S_OK.
   static HRESULT Save(const TEVModel& iModel, const std::string& iPath, std::string& oError);
 
   // Loads the bytes into oModel (emptied first). S_OK when the model loaded, dropped attributes

@@ -34,8 +34,9 @@ TEVSYS_API long LiveNUVVirtualObjects();
 // Where a model save is made to fail. The temporary file is removed and the target left as it was.
 enum class ModelSaveFault {
   kNone,
-  kDuringWrite,   // the write stops after half of the bytes
-  kBeforeRename,  // the temporary file is complete and flushed, the rename is not done
+  kDuringWrite,    // the write stops after half of the bytes
+  kBeforeRename,   // the temporary file is complete and flushed, the rename is not done
+  kNoUnnamedFile,  // not a failure: the folder offers no unnamed file, the save uses a named temporary
 };
 TEVSYS_API void SetModelSaveFault(ModelSaveFault iFault);
 // Only the Nth save from now meets the fault (kNone sets the switch off).

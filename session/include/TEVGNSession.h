@@ -1,6 +1,13 @@
 // The library's entry points for a modeler: name the cells of an operation's result body from the
 // operation's journal, check that a body's cells carry their names, and hand out a name manager. The
 // class holds no state: build a TEVGNSession wherever one is needed.
+//
+// Threads and lifetime (see TEVGNName.h): calls on bodies, journals and identifiers that share nothing
+// may run in several threads at once; bodies whose journals take cells of one parent share its names
+// and are named by one thread at a time. Nothing the session made outlives the module. CreateNaming
+// refuses an item whose outputs hold a cell of another body (trace 1100 of
+// "TEVGNJournalTranslator::ConvertItemToNaming") or whose name would gather more than
+// kTEVGNMaxNameStrings strings (trace 400 of "TEVGNNameFactory::CreateGNName" or ::CreateComposedName).
 #pragma once
 
 #include "TEVGNModelExport.h"

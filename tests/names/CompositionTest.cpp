@@ -69,3 +69,30 @@ TEST_F(CompositionTest, Refusals) {
   }
   EXPECT_EQ(RefCount(a.Get()), 1u);
 }
+
+// A composition gathers every string of every name, duplicates included, before they go: a large name
+// listed many times is refused when the count passes the limit, an own name's count before anything is
+// gathered and another implementation's as its strings come. At the limit the composition is made.
+TEST_F(CompositionTest, GatheringBeyondTheStringLimitIsRefused) {
+  TEVListValTEVUnicodeString strings;
+  for (int i = 0; i < 1024; ++i) strings.Append(TEVUnicodeString(("s" + std::to_string(i)).c_str()));
+  TEVListValTEVUnicodeString copy = strings;
+  NamePtr large;
+  ASSERT_EQ(TEVGNName::BuildFromContent(copy, large.Out()), S_OK);
+  ForeignName foreign(strings, true);
+  std::vector<TEVGNName*> atLimit(kTEVGNMaxNameStrings / 1024, large.Get());
+  const NamePtr composed = Compose(atLimit);
+  ASSERT_TRUE(composed);
+  EXPECT_EQ(Texts(*composed).size(), 1024u);
+
+  for (TEVGNName* extra : {static_cast<TEVGNName*>(large.Get()), static_cast<TEVGNName*>(&foreign)}) {
+    SCOPED_TRACE(extra == large.Get() ? "own kind" : "other implementation");
+    traces.Clear();
+    std::vector<TEVGNName*> beyond = atLimit;
+    beyond.push_back(extra);
+    EXPECT_FALSE(Compose(beyond, E_FAIL));
+    EXPECT_THAT(traces.All(), ElementsAre(Trace{400, "TEVGNNameFactory::CreateComposedName"},
+                                          Trace{100, "TEVGNNameFactory::ComposeGNNames"}));
+  }
+  EXPECT_EQ(RefCount(large.Get()), 1u);
+}

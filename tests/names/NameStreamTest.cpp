@@ -117,6 +117,39 @@ TEST_F(NameStreamTest, SimpleRecordWithAnEmptyTextIsRefused) {
                           Trace{100, "TEVGNNameSimple::Unstream"}, Trace{100, "TEVGNNameRoot::Unstream"}));
 }
 
+// A name text is NUL-terminated wherever it goes, so a record whose text holds a NUL is refused whole,
+// never read as the text up to the NUL ("ab\0cd" came back as "ab"). The record is read to its end.
+TEST_F(NameStreamTest, ARecordWithANulInsideATextIsRefused) {
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> bytes;
+    std::vector<Trace> chain;
+  };
+  const Case cases[] = {
+      {"simple",
+       {1, 5, 0, 0, 0, 'a', 'b', 0, 'c', 'd'},
+       {{200, "TEVGNNameSimple::CreateSimpleName"},
+        {100, "TEVGNNameSimple::Unstream"},
+        {100, "TEVGNNameRoot::Unstream"}}},
+      {"composed",
+       {0, 3, 0, 0, 0, 1, 0, 0, 0, 'x', 5, 0, 0, 0, 'a', 'b', 0, 'c', 'd', 1, 0, 0, 0, 'y'},
+       {{100, "TEVGNNameComposed::Unstream"}, {200, "TEVGNNameRoot::Unstream"}}},
+      {"composed, the NUL alone",
+       {0, 2, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 'y'},
+       {{100, "TEVGNNameComposed::Unstream"}, {200, "TEVGNNameRoot::Unstream"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    traces.Clear();
+    TEVMathStream stream(c.bytes);
+    NamePtr name;
+    EXPECT_EQ(TEVGNNameRoot::Unstream(stream, name.Out()), E_FAIL);
+    EXPECT_FALSE(name);
+    EXPECT_EQ(stream.Remaining(), 0u);
+    EXPECT_THAT(traces.All(), ElementsAreArray(c.chain));
+  }
+}
+
 TEST_F(NameStreamTest, DamagedRecordsRaiseTheStreamError) {
   const std::vector<std::vector<unsigned char>> damaged = {
       {},                                            // no kind flag

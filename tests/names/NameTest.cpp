@@ -3,6 +3,7 @@
 
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "NameTestSupport.h"
@@ -13,6 +14,7 @@
 #include "names/TEVGNNameSimple.h"
 
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 namespace {
@@ -259,4 +261,33 @@ TEST_F(NamesTest, CreateSimpleNameAndComposedName2Refusals) {
   EXPECT_THAT(Texts(one), ElementsAre("a"));
   EXPECT_THAT(traces.All(), ElementsAre(Trace{100, "TEVGNNameSimple::CreateSimpleName"},
                                         Trace{100, "TEVGNNameFactory::CreateComposedName2"}));
+}
+
+// A string with a NUL inside cannot be saved whole (a record's texts are NUL-terminated), so no name is
+// built from one: refused, never kept to be cut short when the model is saved.
+TEST_F(NamesTest, AStringWithANulInsideIsRefused) {
+  const TEVUnicodeString cut(std::string_view("ab\0cd", 5));
+  ASSERT_EQ(cut.GetLengthInByte(), 5u);
+  struct Case {
+    const char* what;
+    std::vector<TEVUnicodeString> strings;
+    std::vector<Trace> chain;
+  };
+  const Case cases[] = {
+      {"alone",
+       {cut},
+       {{200, "TEVGNNameSimple::CreateSimpleName"}, {200, "TEVGNNameRoot::BuildFromContent"}}},
+      {"beside another", {TEVUnicodeString("x"), cut}, {{200, "TEVGNNameFactory::CreateComposedName2"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    traces.Clear();
+    TEVListValTEVUnicodeString content;
+    for (const TEVUnicodeString& s : c.strings) content.Append(s);
+    const NamePtr previous = RawComposed({"x"});
+    TEVGNName* out = previous.Get();
+    EXPECT_TRUE(FAILED(TEVGNName::BuildFromContent(content, out)));
+    EXPECT_EQ(out, nullptr);
+    EXPECT_THAT(traces.All(), ElementsAreArray(c.chain));
+  }
 }

@@ -309,6 +309,54 @@ TEST_F(OperationNameTest, Failures) {
   tev_test::SetDigestFault(tev_test::DigestFault::kNone);
 }
 
+// A chain of items, each deriving its name from the name before taken twice, doubles the strings at
+// every step (a history of a few kilobytes took gigabytes). The chain stops at the first derived name
+// whose inputs would hold more than the limit: refused with its own trace, no name, before anything is
+// made for it; no name along the way has more strings than the limit.
+TEST_F(OperationNameTest, DerivedNamesStopAtTheStringLimit) {
+  NamePtr previous = MakeName({"seed", "other"});
+  int refusedAt = 0;
+  long long lastSize = 2;
+  for (int step = 1; step <= 40 && refusedAt == 0; ++step) {
+    TEVListPtrTEVGNName twice;
+    twice.Append(previous.Get());
+    twice.Append(previous.Get());
+    traces.Clear();
+    NamePtr next;
+    if (FAILED(TEVGNNameFactory::CreateGNName(*op.id, twice, TEVUnicodeString("Pad.1"), next.Out()))) {
+      EXPECT_FALSE(next);
+      EXPECT_THAT(traces.All(), ElementsAre(Trace{400, "TEVGNNameFactory::CreateGNName"}));
+      EXPECT_GT(2 * lastSize, kTEVGNMaxNameStrings);
+      refusedAt = step;
+      break;
+    }
+    TEVListValTEVUnicodeString content;
+    ASSERT_EQ(next->GetContent(content), S_OK);
+    lastSize = content.Size();
+    ASSERT_LE(lastSize, kTEVGNMaxNameStrings) << "step " << step;
+    previous = std::move(next);
+  }
+  EXPECT_GT(refusedAt, 15) << "refused long before the limit";
+  EXPECT_NE(refusedAt, 0);
+
+  // One name listed many times gathers its strings as often: refused by its count alone, here and
+  // when its combinations are asked for.
+  std::vector<std::string> strings;
+  for (int i = 0; i < 1024; ++i) strings.push_back("s" + std::to_string(i));
+  SetInputs({strings});
+  while (inputs.Size() * 1024 <= kTEVGNMaxNameStrings) inputs.Append(owned.back().Get());
+  traces.Clear();
+  NamePtr name;
+  EXPECT_EQ(TEVGNNameFactory::CreateGNName(*op.id, inputs, TEVUnicodeString(""), name.Out()), E_FAIL);
+  EXPECT_FALSE(name);
+  EXPECT_THAT(traces.All(), ElementsAre(Trace{400, "TEVGNNameFactory::CreateGNName"}));
+  traces.Clear();
+  TEVListValTEVUnicodeString combinations = Content({"stale"});
+  EXPECT_EQ(TEVGNNameFactory::FlattenSortAndStringify(inputs, combinations), E_FAIL);
+  EXPECT_EQ(combinations.Size(), 0);
+  EXPECT_THAT(traces.All(), ElementsAre(Trace{400, "TEVGNNameFactory::FlattenSortAndStringify"}));
+}
+
 // The digest counts bytes in an int: a message longer than that is refused as a digest failure, not
 // digested in part (past 4 GiB the count wrapped and a name of the first bytes came back as
 // success). Needs a text of 4 GiB; skipped when the machine cannot give it.

@@ -52,7 +52,15 @@ class JournalTranslatorTest : public SessionFixture {
     return iFirst && iSecond && SUCCEEDED(iFirst->IsEqual(iSecond, equal)) && equal;
   }
 
+  // A cell of an earlier operation's result body, named by that operation.
+  TEVCell* EarlierCell(const char* iName) {
+    TEVCell* cell = earlier->CreateCell(2);
+    GiveName(cell, {iName});
+    return cell;
+  }
+
   std::unique_ptr<TEVGNJournalTranslator> translator;
+  TEVBody_var earlier = TEVBody::Create();
 };
 
 }  // namespace
@@ -266,6 +274,27 @@ TEST_F(JournalTranslatorTest, FailingItemsStopTheWalk) {
         {100, "TEVGNNameFactory::ComposeGNNames"},
         item(200),
         walk}},
+      {"creation to a cell of another body",
+       [](JournalTranslatorTest& t) {
+         t.AddItem(21, {}, {t.NewCell(), t.EarlierCell("earlier")});
+       },
+       {item(1100), walk}},
+      {"composition to a cell of another body",
+       [](JournalTranslatorTest& t) {
+         TEVCell* a = t.NewCell();
+         TEVCell* b = t.NewCell();
+         t.GiveName(a, {"a"});
+         t.GiveName(b, {"b"});
+         t.AddItem(25, {a, b}, {t.EarlierCell("earlier")});
+       },
+       {item(1100), walk}},
+      {"transfer to a cell of another body",
+       [](JournalTranslatorTest& t) {
+         TEVCell* a = t.NewCell();
+         t.GiveName(a, {"a"});
+         t.AddItem(23, {a}, {t.NewCell(), t.EarlierCell("earlier")});
+       },
+       {item(1100), walk}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -293,6 +322,34 @@ TEST_F(JournalTranslatorTest, OutputsNamedBeforeAFailureKeepTheirNames) {
   EXPECT_EQ(Convert(), E_FAIL);
   const NamePtr expected = Derived({}, "Pad.1");
   EXPECT_TRUE(Equal(NameOf(first), expected.Get()));
+}
+
+// Cells of an earlier body may be an item's inputs, never its outputs: an item that lists one among
+// its outputs is refused before it names anything, so the earlier body keeps its names and the item's
+// own outputs stay unnamed; the items before it keep what they gave.
+TEST_F(JournalTranslatorTest, OutputsOfAnotherBodyAreRefusedAndNothingOfTheItemIsNamed) {
+  TEVCell* operand = EarlierCell("operand");
+  TEVCell* theirs = EarlierCell("theirs");
+  for (const int type : {21, 23, 24, 25}) {
+    SCOPED_TRACE(type);
+    Restart();
+    NewTranslator();
+    TEVCell* before = NewCell();
+    TEVCell* mine = NewCell();
+    AddItem(21, {operand}, {before}, "Pad.1");
+    AddItem(type,
+            type == 25 ? std::initializer_list<TEVGeometry*>{operand, before}
+                       : std::initializer_list<TEVGeometry*>{operand},
+            {mine, theirs});
+    Expect({before, mine});
+    traces.Clear();
+    EXPECT_EQ(Convert(), E_FAIL);
+    EXPECT_THAT(traces.All(), ElementsAre(Trace{1100, "TEVGNJournalTranslator::ConvertItemToNaming"},
+                                          Trace{100, "TEVGNJournalTranslator::ConvertJournalToNaming"}));
+    EXPECT_THAT(StringsOf(theirs), ElementsAre("theirs"));
+    EXPECT_EQ(AttributeOf(mine), nullptr);
+    EXPECT_TRUE(Equal(NameOf(before), Derived({NameOf(operand)}, "Pad.1").Get()));
+  }
 }
 
 TEST_F(JournalTranslatorTest, FailuresOfTheCompletionPhase) {

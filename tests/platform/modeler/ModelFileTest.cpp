@@ -1,10 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -376,6 +380,125 @@ TEST_F(ModelFileTest, ALinkAtATemporaryNameIsNotFollowed) {
   EXPECT_TRUE(std::filesystem::is_symlink(planted));
   EXPECT_FALSE(std::filesystem::is_symlink(path));
   EXPECT_EQ(ReadFile(path), Bytes(model));
+}
+
+// Only regular files are replaced: a FIFO or a device node at the target (a FIFO and a null-device
+// node made in the test's own folder), a folder, or a link to one of those or to nothing is refused with
+// the node left as it was and nothing beside it. A link to a regular file stays a link, and the file it
+// names receives the model.
+TEST_F(ModelFileTest, SaveReplacesOnlyRegularFiles) {
+  const TEVModel model = SampleModel();
+  std::string error;
+  struct Case {
+    const char* what;
+    std::filesystem::path path;
+    std::filesystem::file_type type;  // what must stay at the path
+  };
+  std::vector<Case> cases;
+  const std::filesystem::path fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  cases.push_back({"a FIFO", fifo, std::filesystem::file_type::fifo});
+  const std::filesystem::path device = dir / "null";
+  if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)  // needs root; the FIFO stands in
+    cases.push_back({"a character device", device, std::filesystem::file_type::character});
+  std::filesystem::create_directory(dir / "folder");
+  cases.push_back({"a folder", dir / "folder", std::filesystem::file_type::directory});
+  std::filesystem::create_symlink(fifo, dir / "to-fifo");
+  cases.push_back({"a link to a FIFO", dir / "to-fifo", std::filesystem::file_type::symlink});
+  std::filesystem::create_symlink(dir / "nothing", dir / "dangling");
+  cases.push_back({"a link to nothing", dir / "dangling", std::filesystem::file_type::symlink});
+  const auto entries = [&] {
+    return std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator());
+  };
+  const auto count = entries();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(TEVModelFile::Save(model, c.path.string(), error), E_FAIL);
+    EXPECT_THAT(error, HasSubstr(c.path.string()));
+    EXPECT_THAT(error,
+                HasSubstr(c.type == std::filesystem::file_type::symlink && c.path.filename() == "dangling"
+                              ? "link to nothing"
+                              : "not a regular file"));
+    EXPECT_EQ(std::filesystem::symlink_status(c.path).type(), c.type);
+    EXPECT_EQ(entries(), count) << "something was left beside the target";
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "nothing"));
+
+  const std::filesystem::path real = dir / "real.tev";
+  std::ofstream(real) << "old";
+  std::filesystem::create_symlink("real.tev", dir / "link.tev");
+  ASSERT_EQ(TEVModelFile::Save(model, (dir / "link.tev").string(), error), S_OK) << error;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.tev"));
+  EXPECT_EQ(ReadFile(real), Bytes(model));
+  EXPECT_EQ(entries(), count + 2);
+}
+
+// The temporary file's name does not grow with the target's: a target name of the longest length a
+// folder allows saves, through an unnamed temporary file and through a named one, and nothing is left
+// beside it.
+TEST_F(ModelFileTest, TargetNameOfTheLongestLengthSaves) {
+  const std::filesystem::path path = dir / std::string(255, 'n');
+  const TEVModel model = SampleModel();
+  for (const auto fault : {tev_test::ModelSaveFault::kNone, tev_test::ModelSaveFault::kNoUnnamedFile}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    tev_test::SetModelSaveFault(fault);
+    std::string error;
+    ASSERT_EQ(TEVModelFile::Save(model, path.string(), error), S_OK) << error;
+    EXPECT_EQ(ReadFile(path), Bytes(model));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()),
+              1);
+  }
+  tev_test::SetModelSaveFault(tev_test::ModelSaveFault::kNone);
+}
+
+// A save that runs into the process's file size limit (ulimit -f), in a child process: with SIGXFSZ
+// ignored the write fails with EFBIG and the save reports it; with the signal's default the child is
+// killed in the write. Either way the previous file is as it was and no temporary file is left
+// (the killed case only for the unnamed temporary file: nothing can remove a named one after a kill).
+TEST_F(ModelFileTest, SaveCutShortByTheFileSizeLimitLeavesNothingBehind) {
+  const std::filesystem::path path = dir / "model.tev";
+  TEVModel old;
+  old.AddBody(TEVBody::Create());
+  std::string error;
+  ASSERT_EQ(TEVModelFile::Save(old, path.string(), error), S_OK) << error;
+  const std::vector<unsigned char> before = ReadFile(path);
+  const TEVModel model = SampleModel();
+  ASSERT_GT(Bytes(model).size(), 64u);
+
+  struct Case {
+    const char* what;
+    tev_test::ModelSaveFault fault;
+    bool ignore;  // SIGXFSZ
+  };
+  const Case cases[] = {
+      {"unnamed, signal ignored", tev_test::ModelSaveFault::kNone, true},
+      {"named, signal ignored", tev_test::ModelSaveFault::kNoUnnamedFile, true},
+      {"unnamed, killed by the signal", tev_test::ModelSaveFault::kNone, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      tev_test::SetModelSaveFault(c.fault);
+      ::signal(SIGXFSZ, c.ignore ? SIG_IGN : SIG_DFL);
+      const rlimit limit{64, 64};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+      std::string message;
+      const HRESULT hr = TEVModelFile::Save(model, path.string(), message);
+      ::_exit(FAILED(hr) && message.find(std::strerror(EFBIG)) != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (c.ignore) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+    }
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()),
+              1);
+  }
 }
 
 // The new file takes the mode of the file it replaces; a new target gets the usual mode (0666 less
