@@ -1,12 +1,13 @@
-// What the benchmarks share: realistic name strings (32 hexadecimal characters), and the start-up that
-// a program linking the subsystems instead of loading the module runs itself.
+// What the benchmarks share: realistic name strings (32 hexadecimal characters). A benchmark that names
+// cells links the subsystems instead of loading the module, so it runs the module's start-up itself
+// (TEVGNStartUp::Run, included here).
 #pragma once
 
 #include <cstdio>
 #include <string>
 
 #include "TEVListValTEVUnicodeString.h"
-#include "attributes/TEVGNNameAttribute.h"
+#include "attributes/TEVGNStartUp.h"
 
 inline TEVListValTEVUnicodeString HexStrings(int iCount, int iSeed) {
   TEVListValTEVUnicodeString list;
@@ -16,15 +17,4 @@ inline TEVListValTEVUnicodeString HexStrings(int iCount, int iSeed) {
     list.Append(TEVUnicodeString(text));
   }
   return list;
-}
-
-// Builds and registers the attribute identifier that cells keep names under, as the module's start-up
-// does, once for the whole program.
-inline void StartUpInProcess() {
-  static const bool done = [] {
-    TEVGNNameAttribute::BuildAttributeId();
-    TEVGNNameAttribute::RegisterAttributeId();
-    return true;
-  }();
-  (void)done;
 }

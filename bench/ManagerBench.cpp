@@ -76,7 +76,7 @@ void PerCell(benchmark::State& state, int iCells) {
 
 // Each iteration names a fresh body through a fresh manager; only the AddNameToCell calls are timed.
 void AddNameToCell(benchmark::State& state, bool iEqual) {
-  StartUpInProcess();
+  TEVGNStartUp::Run();
   const int n = static_cast<int>(state.range(0));
   const std::vector<NamePtr> names = Names(n, iEqual);
   for (auto _ : state) {
@@ -123,7 +123,7 @@ void BM_Baseline_StdHashInsertDistinct(benchmark::State& state) {
 }
 
 void BM_GetNameOfCell(benchmark::State& state) {
-  StartUpInProcess();
+  TEVGNStartUp::Run();
   const int n = static_cast<int>(state.range(0));
   const NamedBody named(n);
   const Body& body = named.body;
@@ -141,7 +141,7 @@ void BM_GetNameOfCell(benchmark::State& state) {
 // The expected cells and their names into lists that already have room, as a caller that reuses its
 // lists has.
 void BM_BatchGet(benchmark::State& state) {
-  StartUpInProcess();
+  TEVGNStartUp::Run();
   const int n = static_cast<int>(state.range(0));
   const NamedBody named(n);
   const Body& body = named.body;

@@ -1,8 +1,8 @@
 // Naming an operation's result (TEVGNSession::CreateNaming) per cell, each item kind against the bare
 // work it cannot avoid, measured in the same iterations:
-//   Transfer    items of types 23 and 24, one input and one output each, against one lookup of the
+//   Transfer    keep and modify items, one input and one output each, against one lookup of the
 //               input's attribute and one attach of it on a fresh cell;
-//   Creation    items of type 21, two named inputs and one output each, against the bare digest of
+//   Creation    create items, two named inputs and one output each, against the bare digest of
 //               the item's message;
 //   Completion  an empty journal and every cell expected, against one lookup in a hash table and one
 //               attach of a shared attribute on a fresh cell;
@@ -102,17 +102,17 @@ struct Result {
       TEVNUVJournalItem* item = nullptr;
       switch (iKindOf(i)) {
         case Kind::kTransfer:
-          item = journal.AppendItem(i % 5 == 1 ? 24 : 23);
+          item = journal.AppendItem(i % 5 == 1 ? kTEVNUVItemModify : kTEVNUVItemKeep);
           item->AddFirstObj(first);
           break;
         case Kind::kCreation:
-          item = journal.AppendItem(21);
+          item = journal.AppendItem(kTEVNUVItemCreate);
           item->AddFirstObj(first);
           item->AddFirstObj(second);
           if (i % 3 == 0) item->SetAssociatedInfo("Pad.1");
           break;
         case Kind::kComposition:
-          item = journal.AppendItem(25);
+          item = journal.AppendItem(kTEVNUVItemMerge);
           item->AddFirstObj(first);
           item->AddFirstObj(second);
           break;
@@ -176,7 +176,8 @@ double Floor(const Result& iResult) {
     item->GetFirstObjs(inputs);
     item->GetLastObjs(outputs);
     const int type = item->GetType();
-    const bool names = type == 21 || type == 23 || type == 24 || type == 25;
+    const bool names = type == kTEVNUVItemCreate || type == kTEVNUVItemKeep || type == kTEVNUVItemModify ||
+                       type == kTEVNUVItemMerge;
     for (int i = 1; i <= inputs.Size(); ++i) {
       TEVGNName* name = nullptr;
       static_cast<TEVGNNameAttribute*>(cellAt(inputs, i)->FindAttribute(id))->GetName(name);
@@ -235,7 +236,7 @@ void Measure(benchmark::State& state, int iCells, MakeResult iMakeResult, Baseli
 }
 
 void BM_Transfer(benchmark::State& state) {
-  StartUpInProcess();
+  TEVGNStartUp::Run();
   const int n = static_cast<int>(state.range(0));
   const Inputs inputs(n);
   const TEVNUVAttrId* id = TEVGNNameAttribute::ModuleAttributeId();
@@ -257,7 +258,7 @@ void BM_Transfer(benchmark::State& state) {
 }
 
 void BM_Creation(benchmark::State& state) {
-  StartUpInProcess();
+  TEVGNStartUp::Run();
   const int n = static_cast<int>(state.range(0));
   const Inputs inputs(n);
   // The messages CreateGNName digests: the identifier's text, the item text, the sorted input strings.
@@ -284,7 +285,7 @@ void BM_Creation(benchmark::State& state) {
 }
 
 void BM_Completion(benchmark::State& state) {
-  StartUpInProcess();
+  TEVGNStartUp::Run();
   const int n = static_cast<int>(state.range(0));
   const Inputs inputs(1);
   Measure(
@@ -313,7 +314,7 @@ void BM_Completion(benchmark::State& state) {
 }
 
 void BM_Mix(benchmark::State& state) {
-  StartUpInProcess();
+  TEVGNStartUp::Run();
   const int n = static_cast<int>(state.range(0));
   const Inputs inputs(n);
   TEVUnicodeString prefix;

@@ -190,7 +190,7 @@ TEST_F(NamingTest, CreateCheckSaveLoadCheck) {
          TEVCell* y = s.Cell();
          s.Named(x, {"x"});
          s.Named(y, {"y"});
-         s.Item(21, {x, y}, {s.Cell(1), s.Cell(1), s.Cell(1)});
+         s.Item(kTEVNUVItemCreate, {x, y}, {s.Cell(1), s.Cell(1), s.Cell(1)});
          s.ExpectAll();
        },
        {},
@@ -198,7 +198,7 @@ TEST_F(NamingTest, CreateCheckSaveLoadCheck) {
        {1, 2, 3, 3, 3}},
       {"a creation without inputs",
        [](Scene& s) {
-         s.Item(21, {}, {s.Cell(), s.Cell()}, "Pad.1");
+         s.Item(kTEVNUVItemCreate, {}, {s.Cell(), s.Cell()}, "Pad.1");
          s.Cell();
          s.ExpectAll();
        },
@@ -211,8 +211,8 @@ TEST_F(NamingTest, CreateCheckSaveLoadCheck) {
          TEVCell* modified = s.Cell();
          s.Named(kept, {"k"});
          s.Named(modified, {"m"});
-         s.Item(23, {kept}, {s.Cell(), s.Cell()});
-         s.Item(24, {modified}, {s.Cell()});
+         s.Item(kTEVNUVItemKeep, {kept}, {s.Cell(), s.Cell()});
+         s.Item(kTEVNUVItemModify, {modified}, {s.Cell()});
          s.ExpectAll();
        },
        {},
@@ -221,7 +221,7 @@ TEST_F(NamingTest, CreateCheckSaveLoadCheck) {
       {"a transfer of an unnamed input",
        [](Scene& s) {
          TEVCell* input = s.Cell();
-         s.Item(23, {input}, {s.Cell()});
+         s.Item(kTEVNUVItemKeep, {input}, {s.Cell()});
          s.ExpectAll();
        },
        {{300, "TEVGNAttributeManager::TransferName"}, Item(1000), kWalk, kSession},
@@ -229,7 +229,7 @@ TEST_F(NamingTest, CreateCheckSaveLoadCheck) {
        {0, 0}},
       {"a transfer without input",
        [](Scene& s) {
-         s.Item(24, {}, {s.Cell()});
+         s.Item(kTEVNUVItemModify, {}, {s.Cell()});
          s.ExpectAll();
        },
        {Item(700), kWalk, kSession},
@@ -241,7 +241,7 @@ TEST_F(NamingTest, CreateCheckSaveLoadCheck) {
          TEVCell* b = s.Cell();
          s.Named(a, {"a"});
          s.Named(b, {"b"});
-         s.Item(24, {a, b}, {s.Cell()});
+         s.Item(kTEVNUVItemModify, {a, b}, {s.Cell()});
          s.ExpectAll();
        },
        {Item(700), kWalk, kSession},
@@ -249,7 +249,7 @@ TEST_F(NamingTest, CreateCheckSaveLoadCheck) {
        {1, 2, 0}},
       {"a transfer from a curve",
        [](Scene& s) {
-         s.Item(23, {s.curve.GetPointer()}, {s.Cell()});
+         s.Item(kTEVNUVItemKeep, {s.curve.GetPointer()}, {s.Cell()});
          s.ExpectAll();
        },
        {Item(800), kWalk, kSession},
@@ -259,7 +259,7 @@ TEST_F(NamingTest, CreateCheckSaveLoadCheck) {
        [](Scene& s) {
          TEVCell* a = s.Cell();
          s.Named(a, {"a"});
-         s.Item(23, {a}, {s.Cell(), s.curve.GetPointer()});
+         s.Item(kTEVNUVItemKeep, {a}, {s.Cell(), s.curve.GetPointer()});
          s.ExpectAll();
        },
        {Item(900), kWalk, kSession},
@@ -269,7 +269,7 @@ TEST_F(NamingTest, CreateCheckSaveLoadCheck) {
        [](Scene& s) {
          TEVCell* a = s.Cell();
          s.Named(a, {"a"});
-         s.Item(25, {a}, {s.Cell(3)});
+         s.Item(kTEVNUVItemMerge, {a}, {s.Cell(3)});
          s.ExpectAll();
        },
        {{100, "TEVGNNameFactory::CreateComposedName"},
@@ -285,7 +285,7 @@ TEST_F(NamingTest, CreateCheckSaveLoadCheck) {
          TEVCell* q = s.Cell();
          s.Named(p, {"p"});
          s.Named(q, {"q"});
-         s.Item(25, {p, q}, {s.Cell(3)});
+         s.Item(kTEVNUVItemMerge, {p, q}, {s.Cell(3)});
          s.ExpectAll();
        },
        {},
@@ -299,7 +299,7 @@ TEST_F(NamingTest, CreateCheckSaveLoadCheck) {
          s.Item(22, {a}, {s.Cell()});
          s.Item(26, {a}, {s.Cell()});
          s.journal.AppendEntry();
-         s.Item(23, {a}, {s.Cell()});
+         s.Item(kTEVNUVItemKeep, {a}, {s.Cell()});
          s.ExpectAll();
        },
        {},
@@ -307,9 +307,9 @@ TEST_F(NamingTest, CreateCheckSaveLoadCheck) {
        {1, 2, 2, 1}},
       {"a creation from an unnamed input, after a named cell",
        [](Scene& s) {
-         s.Item(21, {}, {s.Cell()}, "Pad.1");
+         s.Item(kTEVNUVItemCreate, {}, {s.Cell()}, "Pad.1");
          TEVCell* unnamed = s.Cell();
-         s.Item(21, {unnamed}, {s.Cell()});
+         s.Item(kTEVNUVItemCreate, {unnamed}, {s.Cell()});
          s.ExpectAll();
        },
        {{200, "TEVGNAttributeManager::GetNameOfCell"},
@@ -383,7 +383,7 @@ TEST_F(NamingTest, NullBodies) {
 TEST_F(NamingTest, TwoCallsWithOneIdentifierOnTwoBodies) {
   Scene first, second;
   for (Scene* scene : {&first, &second}) {
-    scene->Item(21, {}, {scene->Cell()}, "Pad.1");
+    scene->Item(kTEVNUVItemCreate, {}, {scene->Cell()}, "Pad.1");
     scene->Cell();
     scene->ExpectAll();
   }
@@ -403,9 +403,9 @@ TEST_F(NamingTest, ACycleLeavesNothingBehind) {
     Scene scene;
     TEVCell* a = scene.Cell();
     scene.Named(a, {"a"});
-    scene.Item(23, {a}, {scene.Cell()});
-    scene.Item(21, {a}, {scene.Cell(), scene.Cell(1)}, "Pad.1");
-    scene.Item(25, {a, scene.body->GetCell(2)}, {scene.Cell(3)});
+    scene.Item(kTEVNUVItemKeep, {a}, {scene.Cell()});
+    scene.Item(kTEVNUVItemCreate, {a}, {scene.Cell(), scene.Cell(1)}, "Pad.1");
+    scene.Item(kTEVNUVItemMerge, {a, scene.body->GetCell(2)}, {scene.Cell(3)});
     scene.Cell(0);
     scene.ExpectAll();
     TEVGNRefPtr<TEVGNOperationId> op = Operation();

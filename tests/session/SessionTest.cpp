@@ -59,8 +59,8 @@ TEST_F(SessionTest, NamesThenChecks) {
   TEVCell* moved = NewCell();
   TEVCell* made = NewCell();
   TEVCell* rest = NewCell();
-  AddItem(23, {input}, {moved});
-  AddItem(21, {input}, {made}, "Pad.1");
+  AddItem(kTEVNUVItemKeep, {input}, {moved});
+  AddItem(kTEVNUVItemCreate, {input}, {made}, "Pad.1");
   Expect({moved, made, rest});
 
   EXPECT_EQ(session.CheckNaming(body), E_FAIL) << "not named yet";
@@ -82,8 +82,8 @@ TEST_F(SessionTest, NamesThenChecks) {
 TEST_F(SessionTest, AFailingItemIsTracedUpToTheEntryPoint) {
   TEVCell* first = NewCell();
   TEVCell* unnamed = NewCell();
-  AddItem(21, {}, {first}, "Pad.1");
-  AddItem(21, {unnamed}, {NewCell()});
+  AddItem(kTEVNUVItemCreate, {}, {first}, "Pad.1");
+  AddItem(kTEVNUVItemCreate, {unnamed}, {NewCell()});
   Expect({first, unnamed});
 
   EXPECT_EQ(session.CreateNaming(body, *journal, *op), E_FAIL);
@@ -140,16 +140,16 @@ TEST(SessionLeaks, AllocationFailuresGiveBackWhatWasTaken) {
     }
     (void)body->SetExpectedCells(expected);
     TEVNUVJournalList journal;
-    TEVNUVJournalItem* creation = journal.AppendItem(21);
+    TEVNUVJournalItem* creation = journal.AppendItem(kTEVNUVItemCreate);
     creation->AddFirstObj(cells[0]);
     creation->AddFirstObj(cells[1]);
     creation->AddLastObj(cells[2]);
     creation->AddLastObj(cells[3]);
     creation->SetAssociatedInfo("Pad.1");
-    TEVNUVJournalItem* transfer = journal.AppendItem(23);
+    TEVNUVJournalItem* transfer = journal.AppendItem(kTEVNUVItemKeep);
     transfer->AddFirstObj(cells[2]);
     transfer->AddLastObj(cells[4]);
-    TEVNUVJournalItem* composition = journal.AppendItem(25);
+    TEVNUVJournalItem* composition = journal.AppendItem(kTEVNUVItemMerge);
     composition->AddFirstObj(cells[3]);
     composition->AddFirstObj(cells[4]);
     composition->AddLastObj(cells[5]);
