@@ -4,10 +4,20 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "TEVListValTEVUnicodeString.h"
+#include "TEVSysTypes.h"
 #include "attributes/TEVGNStartUp.h"
+
+// A benchmark times only calls that work: a failed call in its set-up or baseline ends the program with
+// what failed, rather than measuring a path that does nothing.
+inline void BenchRequire(HRESULT iResult, const char* iWhat) {
+  if (SUCCEEDED(iResult)) return;
+  std::fprintf(stderr, "benchmark: %s failed\n", iWhat);
+  std::exit(1);
+}
 
 inline TEVListValTEVUnicodeString HexStrings(int iCount, int iSeed) {
   TEVListValTEVUnicodeString list;

@@ -32,7 +32,7 @@ struct Body {
       cells.emplace_back(body->CreateCell(2));
       expected.Append(cells.back().GetPointer());
     }
-    body->SetExpectedCells(expected);
+    BenchRequire(body->SetExpectedCells(expected), "SetExpectedCells");
   }
   TEVBody_var body;
   std::vector<TEVCell_var> cells;
@@ -47,7 +47,7 @@ std::vector<NamePtr> Names(int iCount, bool iEqual) {
     TEVListValTEVUnicodeString content;
     content.Append(strings[iEqual ? 1 : i]);
     NamePtr name;
-    TEVGNName::BuildFromContent(content, name.Out());
+    BenchRequire(TEVGNName::BuildFromContent(content, name.Out()), "BuildFromContent");
     names.push_back(std::move(name));
   }
   return names;
@@ -86,8 +86,9 @@ void AddNameToCell(benchmark::State& state, bool iEqual) {
       ManagerPtr manager(new TEVGNAttributeManager);
       state.ResumeTiming();
       for (int i = 0; i < n; ++i) {
-        manager->AddNameToCell(body.cells[static_cast<std::size_t>(i)],
-                               names[static_cast<std::size_t>(i)].Get());
+        BenchRequire(manager->AddNameToCell(body.cells[static_cast<std::size_t>(i)],
+                                            names[static_cast<std::size_t>(i)].Get()),
+                     "AddNameToCell");
       }
       state.PauseTiming();
       if (manager->GetCoupleCount() != (iEqual ? 1 : n)) state.SkipWithError("unexpected number of couples");
@@ -131,7 +132,7 @@ void BM_GetNameOfCell(benchmark::State& state) {
   for (auto _ : state) {
     for (const TEVCell_var& cell : body.cells) {
       TEVGNName* name = nullptr;
-      manager->GetNameOfCell(cell, name);
+      BenchRequire(manager->GetNameOfCell(cell, name), "GetNameOfCell");
       benchmark::DoNotOptimize(name);
     }
   }

@@ -56,15 +56,15 @@ TEVGNRefPtr<TEVGNOperationId> Operation() {
 struct Inputs {
   explicit Inputs(int iCount) {
     TEVGNNameManager* created = nullptr;
-    TEVGNSession().CreateNameManager(created);
+    BenchRequire(TEVGNSession().CreateNameManager(created), "CreateNameManager");
     const TEVGNRefPtr<TEVGNNameManager> manager(created);
     for (int i = 0; i < iCount; ++i) {
       TEVCell* cell = body->CreateCell(2);
       TEVListValTEVUnicodeString content;
       content.Append(TEVUnicodeString(Hex32(1, static_cast<unsigned>(i)).c_str()));
       TEVGNRefPtr<TEVGNName> name;
-      manager->BuildFromContent(content, name.Out());
-      manager->AddNameToCell(TEVCell_var(cell), name.Get());
+      BenchRequire(manager->BuildFromContent(content, name.Out()), "BuildFromContent");
+      BenchRequire(manager->AddNameToCell(TEVCell_var(cell), name.Get()), "AddNameToCell");
       cells.push_back(cell);
       strings.push_back(Hex32(1, static_cast<unsigned>(i)));
     }
@@ -103,33 +103,33 @@ struct Result {
       switch (iKindOf(i)) {
         case Kind::kTransfer:
           item = journal.AppendItem(i % 5 == 1 ? kTEVNUVItemModify : kTEVNUVItemKeep);
-          item->AddFirstObj(first);
+          BenchRequire(item->AddFirstObj(first), "AddFirstObj");
           break;
         case Kind::kCreation:
           item = journal.AppendItem(kTEVNUVItemCreate);
-          item->AddFirstObj(first);
-          item->AddFirstObj(second);
-          if (i % 3 == 0) item->SetAssociatedInfo("Pad.1");
+          BenchRequire(item->AddFirstObj(first), "AddFirstObj");
+          BenchRequire(item->AddFirstObj(second), "AddFirstObj");
+          if (i % 3 == 0) BenchRequire(item->SetAssociatedInfo("Pad.1"), "SetAssociatedInfo");
           break;
         case Kind::kComposition:
           item = journal.AppendItem(kTEVNUVItemMerge);
-          item->AddFirstObj(first);
-          item->AddFirstObj(second);
+          BenchRequire(item->AddFirstObj(first), "AddFirstObj");
+          BenchRequire(item->AddFirstObj(second), "AddFirstObj");
           break;
         case Kind::kCompletion:
         case Kind::kNoise:
           break;
       }
-      if (item) item->AddLastObj(cell);
+      if (item) BenchRequire(item->AddLastObj(cell), "AddLastObj");
       if (i % 10 == 9) {
         if (i % 20 == 19) {
           journal.AppendEntry();
         } else {
-          journal.AppendItem(22)->AddFirstObj(first);
+          BenchRequire(journal.AppendItem(22)->AddFirstObj(first), "AddFirstObj");
         }
       }
     }
-    if (iExpectAll) body->SetExpectedCells(expected);
+    if (iExpectAll) BenchRequire(body->SetExpectedCells(expected), "SetExpectedCells");
   }
   TEVBody_var body = TEVBody::Create();
   TEVNUVJournalList journal;
@@ -180,7 +180,8 @@ double Floor(const Result& iResult) {
                        type == kTEVNUVItemMerge;
     for (int i = 1; i <= inputs.Size(); ++i) {
       TEVGNName* name = nullptr;
-      static_cast<TEVGNNameAttribute*>(cellAt(inputs, i)->FindAttribute(id))->GetName(name);
+      BenchRequire(static_cast<TEVGNNameAttribute*>(cellAt(inputs, i)->FindAttribute(id))->GetName(name),
+                   "GetName");
       sink += static_cast<unsigned char>(TEVGNNameRoot::OwnKind(*name)->ContentView()[0].View()[0]);
     }
     for (int i = 1; i <= outputs.Size(); ++i) {
@@ -251,7 +252,7 @@ void BM_Transfer(benchmark::State& state) {
         const Clock::time_point start = Clock::now();
         for (int i = 0; i < n; ++i) {
           TEVNUVAttribute* attribute = inputs.cells[static_cast<std::size_t>(i)]->FindAttribute(id);
-          targets.cells[static_cast<std::size_t>(i)]->PutAttribute(attribute);
+          BenchRequire(targets.cells[static_cast<std::size_t>(i)]->PutAttribute(attribute), "PutAttribute");
         }
         return Seconds(start);
       });
@@ -263,7 +264,7 @@ void BM_Creation(benchmark::State& state) {
   const Inputs inputs(n);
   // The messages CreateGNName digests: the identifier's text, the item text, the sorted input strings.
   TEVUnicodeString prefix;
-  Operation()->GetContent(prefix);
+  BenchRequire(Operation()->GetContent(prefix), "GetContent");
   std::vector<std::string> messages;
   for (int i = 0; i < n; ++i) {
     std::string a = inputs.strings[static_cast<std::size_t>(i)];
@@ -307,7 +308,7 @@ void BM_Completion(benchmark::State& state) {
         const Clock::time_point start = Clock::now();
         for (TEVCell* cell : targets.cells) {
           auto* found = static_cast<TEVNUVAttribute*>(table.KeyLocate(key));
-          cell->PutAttribute(found);
+          BenchRequire(cell->PutAttribute(found), "PutAttribute");
         }
         return Seconds(start);
       });
@@ -318,7 +319,7 @@ void BM_Mix(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const Inputs inputs(n);
   TEVUnicodeString prefix;
-  Operation()->GetContent(prefix);
+  BenchRequire(Operation()->GetContent(prefix), "GetContent");
   // One name's message per cell, distinct from cell to cell.
   std::vector<std::string> messages;
   for (int i = 0; i < n; ++i) {

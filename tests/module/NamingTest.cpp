@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LiveObjects.h"
+#include "NameHelpers.h"
 #include "TEVBody.h"
 #include "TEVCell.h"
 #include "TEVGNName.h"
@@ -31,16 +32,6 @@ using ::testing::IsEmpty;
 
 namespace {
 
-// The text of this UUID is "aaisem2ekvthpcezvk54zxpo74"; md5 of it is the identifier-only name.
-constexpr const char* kUuid = "00112233-4455-6677-8899-aabbccddeeff";
-constexpr const char* kIdentifierOnly = "960bad0701656d08ea1fb90734d3e2cd";
-
-TEVGNRefPtr<TEVGNOperationId> Operation(const char* iUuid = kUuid) {
-  TEVUuid uuid;
-  EXPECT_TRUE(TEVUuid::Parse(iUuid, uuid));
-  return TEVGNRefPtr<TEVGNOperationId>(new TEVGNOperationId(uuid));
-}
-
 TEVGNRefPtr<TEVGNNameManager> Manager() {
   TEVGNNameManager* manager = nullptr;
   EXPECT_EQ(TEVGNSession().CreateNameManager(manager), S_OK);
@@ -57,15 +48,16 @@ struct Scene {
   void Item(int iType, std::initializer_list<TEVGeometry*> iInputs,
             std::initializer_list<TEVGeometry*> iOutputs, const char* iText = nullptr) {
     TEVNUVJournalItem* item = journal.AppendItem(iType);
-    for (TEVGeometry* input : iInputs) item->AddFirstObj(input);
-    for (TEVGeometry* output : iOutputs) item->AddLastObj(output);
-    if (iText) item->SetAssociatedInfo(iText);
+    for (TEVGeometry* input : iInputs) EXPECT_EQ(item->AddFirstObj(input), S_OK);
+    for (TEVGeometry* output : iOutputs) EXPECT_EQ(item->AddLastObj(output), S_OK);
+    if (iText) {
+      EXPECT_EQ(item->SetAssociatedInfo(iText), S_OK);
+    }
   }
   // A name that an earlier operation gave the cell; the body does not expect it to be named again.
   void Named(TEVCell* iCell, std::initializer_list<const char*> iStrings) {
     inputs.push_back(iCell);
-    TEVListValTEVUnicodeString content;
-    for (const char* s : iStrings) content.Append(TEVUnicodeString(s));
+    TEVListValTEVUnicodeString content = Content(iStrings);
     TEVGNRefPtr<TEVGNNameManager> earlier = Manager();
     TEVGNRefPtr<TEVGNName> name;
     ASSERT_EQ(earlier->BuildFromContent(content, name.Out()), S_OK);
@@ -104,9 +96,7 @@ Naming NamingOf(TEVGNNameManager& iManager, TEVCell* iCell) {
   if (!name) return naming;
   naming.named = true;
   naming.simple = name->IsSimple();
-  TEVListValTEVUnicodeString content;
-  name->GetContent(content);
-  for (int i = 1; i <= content.Size(); ++i) naming.strings.emplace_back(content[i].CastToCharPtr());
+  naming.strings = Texts(*name);
   return naming;
 }
 
@@ -325,7 +315,7 @@ TEST_F(NamingTest, CreateCheckSaveLoadCheck) {
     SCOPED_TRACE(c.label);
     Scene scene;
     c.build(scene);
-    TEVGNRefPtr<TEVGNOperationId> op = Operation();
+    TEVGNRefPtr<TEVGNOperationId> op = MakeOperationId();
     traces.Clear();
     TEVGNSession session;
     const HRESULT named = session.CreateNaming(scene.body, scene.journal, *op);
@@ -368,7 +358,7 @@ TEST_F(NamingTest, CheckingABodyThatWasNeverNamed) {
 
 TEST_F(NamingTest, NullBodies) {
   TEVNUVJournalList journal;
-  TEVGNRefPtr<TEVGNOperationId> op = Operation();
+  TEVGNRefPtr<TEVGNOperationId> op = MakeOperationId();
   TEVGNSession session;
   EXPECT_EQ(session.CreateNaming(TEVBody_var(), journal, *op), E_FAIL);
   EXPECT_EQ(session.CheckNaming(TEVBody_var()), E_FAIL);
@@ -387,7 +377,7 @@ TEST_F(NamingTest, TwoCallsWithOneIdentifierOnTwoBodies) {
     scene->Cell();
     scene->ExpectAll();
   }
-  TEVGNRefPtr<TEVGNOperationId> op = Operation();
+  TEVGNRefPtr<TEVGNOperationId> op = MakeOperationId();
   TEVGNSession session;
   ASSERT_EQ(session.CreateNaming(first.body, first.journal, *op), S_OK);
   ASSERT_EQ(session.CreateNaming(second.body, second.journal, *op), S_OK);
@@ -408,7 +398,7 @@ TEST_F(NamingTest, ACycleLeavesNothingBehind) {
     scene.Item(kTEVNUVItemMerge, {a, scene.body->GetCell(2)}, {scene.Cell(3)});
     scene.Cell(0);
     scene.ExpectAll();
-    TEVGNRefPtr<TEVGNOperationId> op = Operation();
+    TEVGNRefPtr<TEVGNOperationId> op = MakeOperationId();
     TEVGNSession session;
     EXPECT_EQ(session.CreateNaming(scene.body, scene.journal, *op), S_OK);
     EXPECT_EQ(session.CheckNaming(scene.body), S_OK);

@@ -228,7 +228,9 @@ TEST_F(JournalTranslatorTest, FailingItemsStopTheWalk) {
         item(100),
         walk}},
       {"creation from an object that is not a cell",
-       [](JournalTranslatorTest& t) { t.AddItem(kTEVNUVItemCreate, {t.geometry.GetPointer()}, {t.NewCell()}); },
+       [](JournalTranslatorTest& t) {
+         t.AddItem(kTEVNUVItemCreate, {t.geometry.GetPointer()}, {t.NewCell()});
+       },
        {{200, "TEVGNJournalTranslator::GetNamesOf"}, item(100), walk}},
       {"creation to an object that is not a cell",
        [](JournalTranslatorTest& t) {
@@ -437,16 +439,16 @@ TEST_F(JournalTranslatorTest, NothingOutlivesTheBodyOnSuccessOrFailure) {
     TEVCell* w = named->CreateCell(0);
     TEVNUVJournalList steps;
     TEVNUVJournalItem* creation = steps.AppendItem(kTEVNUVItemCreate);
-    creation->AddLastObj(x);
-    creation->AddLastObj(y);
-    creation->SetAssociatedInfo("Pad.1");
+    EXPECT_EQ(creation->AddLastObj(x), S_OK);
+    EXPECT_EQ(creation->AddLastObj(y), S_OK);
+    EXPECT_EQ(creation->SetAssociatedInfo("Pad.1"), S_OK);
     TEVNUVJournalItem* composition = steps.AppendItem(kTEVNUVItemMerge);
-    composition->AddFirstObj(x);
-    composition->AddFirstObj(iFail ? w : y);  // w carries no name
-    composition->AddLastObj(z);
+    EXPECT_EQ(composition->AddFirstObj(x), S_OK);
+    EXPECT_EQ(composition->AddFirstObj(iFail ? w : y), S_OK);  // w carries no name
+    EXPECT_EQ(composition->AddLastObj(z), S_OK);
     TEVListPtrTEVCell expected;
     for (TEVCell* cell : {x, y, z, w}) expected.Append(cell);
-    named->SetExpectedCells(expected);
+    EXPECT_EQ(named->SetExpectedCells(expected), S_OK);
     TEVGNJournalTranslator* created = nullptr;
     EXPECT_EQ(TEVGNJournalTranslator::CreateTEVGNJournalTranslator(*op, created), S_OK);
     const std::unique_ptr<TEVGNJournalTranslator> owner(created);

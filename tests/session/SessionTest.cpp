@@ -141,18 +141,18 @@ TEST(SessionLeaks, AllocationFailuresGiveBackWhatWasTaken) {
     (void)body->SetExpectedCells(expected);
     TEVNUVJournalList journal;
     TEVNUVJournalItem* creation = journal.AppendItem(kTEVNUVItemCreate);
-    creation->AddFirstObj(cells[0]);
-    creation->AddFirstObj(cells[1]);
-    creation->AddLastObj(cells[2]);
-    creation->AddLastObj(cells[3]);
-    creation->SetAssociatedInfo("Pad.1");
+    EXPECT_EQ(creation->AddFirstObj(cells[0]), S_OK);
+    EXPECT_EQ(creation->AddFirstObj(cells[1]), S_OK);
+    EXPECT_EQ(creation->AddLastObj(cells[2]), S_OK);
+    EXPECT_EQ(creation->AddLastObj(cells[3]), S_OK);
+    EXPECT_EQ(creation->SetAssociatedInfo("Pad.1"), S_OK);
     TEVNUVJournalItem* transfer = journal.AppendItem(kTEVNUVItemKeep);
-    transfer->AddFirstObj(cells[2]);
-    transfer->AddLastObj(cells[4]);
+    EXPECT_EQ(transfer->AddFirstObj(cells[2]), S_OK);
+    EXPECT_EQ(transfer->AddLastObj(cells[4]), S_OK);
     TEVNUVJournalItem* composition = journal.AppendItem(kTEVNUVItemMerge);
-    composition->AddFirstObj(cells[3]);
-    composition->AddFirstObj(cells[4]);
-    composition->AddLastObj(cells[5]);
+    EXPECT_EQ(composition->AddFirstObj(cells[3]), S_OK);
+    EXPECT_EQ(composition->AddFirstObj(cells[4]), S_OK);
+    EXPECT_EQ(composition->AddLastObj(cells[5]), S_OK);
     TEVGNSession session;
     LiveObjects::FailAfter(iSucceeding);
     try {
