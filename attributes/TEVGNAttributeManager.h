@@ -24,13 +24,13 @@ class TEVGNAttributeManager : public TEVGNNameManager {
 
   ULONG AddRef() override;
   ULONG Release() override;
-  HRESULT AddNameToCell(const TEVCell_var& iCell, TEVGNName* iName) override;
-  HRESULT GetNameOfCell(const TEVCell_var& iCell, TEVGNName*& oName) override;
-  HRESULT TransferName(const TEVCell_var& iSourceCell, const TEVCell_var& iTargetCell) override;
-  HRESULT BatchGet(const TEVBody_var& iBody, TEVListPtrTEVCell& ioCells,
-                   TEVListPtrTEVGNName* ioNames) override;
-  HRESULT CopyCellList(const TEVListPtrTEVCell& iCells, TEVListPtrNUVVoidP& ioList) override;
-  HRESULT BuildFromContent(TEVListValTEVUnicodeString& ioContent, TEVGNName*& oName) override;
+  [[nodiscard]] HRESULT AddNameToCell(const TEVCell_var& iCell, TEVGNName* iName) override;
+  [[nodiscard]] HRESULT GetNameOfCell(const TEVCell_var& iCell, TEVGNName*& oName) override;
+  [[nodiscard]] HRESULT TransferName(const TEVCell_var& iSourceCell, const TEVCell_var& iTargetCell) override;
+  [[nodiscard]] HRESULT BatchGet(const TEVBody_var& iBody, TEVListPtrTEVCell& ioCells,
+                                 TEVListPtrTEVGNName* ioNames) override;
+  [[nodiscard]] HRESULT CopyCellList(const TEVListPtrTEVCell& iCells, TEVListPtrNUVVoidP& ioList) override;
+  [[nodiscard]] HRESULT BuildFromContent(TEVListValTEVUnicodeString& ioContent, TEVGNName*& oName) override;
   // Gives back every couple's references. Public: the journal translator also runs managers as local
   // objects.
   virtual ~TEVGNAttributeManager();
@@ -39,7 +39,7 @@ class TEVGNAttributeManager : public TEVGNNameManager {
   // first use. On success oAttribute holds one reference for the caller. On failure it is null, except
   // when the table refuses the new couple (400): it then holds the new attribute, which nothing else
   // references, and the caller's release frees it.
-  HRESULT GetOrCreateAttributeFromName(TEVGNName* iName, TEVGNNameAttribute*& oAttribute);
+  [[nodiscard]] HRESULT GetOrCreateAttributeFromName(TEVGNName* iName, TEVGNNameAttribute*& oAttribute);
   // The couple of a name equal to iName: the first couple of its key's chain when that one is equal,
   // otherwise the last equal one of the chain; null when none is, or when the name has no key.
   TEVGNNameToNameAttribute* GetCouple(const TEVGNName* iName) const;

@@ -25,7 +25,7 @@ class TEVGNNameAttribute final : public TEVNUVStreamAttribute {
   static TEVNUVAttribute* CreateEmpty();
 
   // Lends the held name (null included): no reference is added; it is valid while the attribute lives.
-  HRESULT GetName(TEVGNName*& oName) const;
+  [[nodiscard]] HRESULT GetName(TEVGNName*& oName) const;
 
   // The module's identifier and the definition that its registration filled (null before start-up).
   TEVNUVAttrId* GetAttributeId() const override;

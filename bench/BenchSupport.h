@@ -1,12 +1,23 @@
-// What the benchmarks share: realistic name strings (32 hexadecimal characters), and the start-up that
-// a program linking the subsystems instead of loading the module runs itself.
+// What the benchmarks share: realistic name strings (32 hexadecimal characters). A benchmark that names
+// cells links the subsystems instead of loading the module, so it runs the module's start-up itself
+// (TEVGNStartUp::Run, included here).
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "TEVListValTEVUnicodeString.h"
-#include "attributes/TEVGNNameAttribute.h"
+#include "TEVSysTypes.h"
+#include "attributes/TEVGNStartUp.h"
+
+// A benchmark times only calls that work: a failed call in its set-up or baseline ends the program with
+// what failed, rather than measuring a path that does nothing.
+inline void BenchRequire(HRESULT iResult, const char* iWhat) {
+  if (SUCCEEDED(iResult)) return;
+  std::fprintf(stderr, "benchmark: %s failed\n", iWhat);
+  std::exit(1);
+}
 
 inline TEVListValTEVUnicodeString HexStrings(int iCount, int iSeed) {
   TEVListValTEVUnicodeString list;
@@ -16,15 +27,4 @@ inline TEVListValTEVUnicodeString HexStrings(int iCount, int iSeed) {
     list.Append(TEVUnicodeString(text));
   }
   return list;
-}
-
-// Builds and registers the attribute identifier that cells keep names under, as the module's start-up
-// does, once for the whole program.
-inline void StartUpInProcess() {
-  static const bool done = [] {
-    TEVGNNameAttribute::BuildAttributeId();
-    TEVGNNameAttribute::RegisterAttributeId();
-    return true;
-  }();
-  (void)done;
 }

@@ -32,7 +32,7 @@ struct Body {
       cells.emplace_back(body->CreateCell(2));
       expected.Append(cells.back().GetPointer());
     }
-    body->SetExpectedCells(expected);
+    BenchRequire(body->SetExpectedCells(expected), "SetExpectedCells");
   }
   TEVBody_var body;
   std::vector<TEVCell_var> cells;
@@ -47,7 +47,7 @@ std::vector<NamePtr> Names(int iCount, bool iEqual) {
     TEVListValTEVUnicodeString content;
     content.Append(strings[iEqual ? 1 : i]);
     NamePtr name;
-    TEVGNName::BuildFromContent(content, name.Out());
+    BenchRequire(TEVGNName::BuildFromContent(content, name.Out()), "BuildFromContent");
     names.push_back(std::move(name));
   }
   return names;
@@ -76,7 +76,7 @@ void PerCell(benchmark::State& state, int iCells) {
 
 // Each iteration names a fresh body through a fresh manager; only the AddNameToCell calls are timed.
 void AddNameToCell(benchmark::State& state, bool iEqual) {
-  StartUpInProcess();
+  TEVGNStartUp::Run();
   const int n = static_cast<int>(state.range(0));
   const std::vector<NamePtr> names = Names(n, iEqual);
   for (auto _ : state) {
@@ -86,8 +86,9 @@ void AddNameToCell(benchmark::State& state, bool iEqual) {
       ManagerPtr manager(new TEVGNAttributeManager);
       state.ResumeTiming();
       for (int i = 0; i < n; ++i) {
-        manager->AddNameToCell(body.cells[static_cast<std::size_t>(i)],
-                               names[static_cast<std::size_t>(i)].Get());
+        BenchRequire(manager->AddNameToCell(body.cells[static_cast<std::size_t>(i)],
+                                            names[static_cast<std::size_t>(i)].Get()),
+                     "AddNameToCell");
       }
       state.PauseTiming();
       if (manager->GetCoupleCount() != (iEqual ? 1 : n)) state.SkipWithError("unexpected number of couples");
@@ -123,7 +124,7 @@ void BM_Baseline_StdHashInsertDistinct(benchmark::State& state) {
 }
 
 void BM_GetNameOfCell(benchmark::State& state) {
-  StartUpInProcess();
+  TEVGNStartUp::Run();
   const int n = static_cast<int>(state.range(0));
   const NamedBody named(n);
   const Body& body = named.body;
@@ -131,7 +132,7 @@ void BM_GetNameOfCell(benchmark::State& state) {
   for (auto _ : state) {
     for (const TEVCell_var& cell : body.cells) {
       TEVGNName* name = nullptr;
-      manager->GetNameOfCell(cell, name);
+      BenchRequire(manager->GetNameOfCell(cell, name), "GetNameOfCell");
       benchmark::DoNotOptimize(name);
     }
   }
@@ -141,7 +142,7 @@ void BM_GetNameOfCell(benchmark::State& state) {
 // The expected cells and their names into lists that already have room, as a caller that reuses its
 // lists has.
 void BM_BatchGet(benchmark::State& state) {
-  StartUpInProcess();
+  TEVGNStartUp::Run();
   const int n = static_cast<int>(state.range(0));
   const NamedBody named(n);
   const Body& body = named.body;

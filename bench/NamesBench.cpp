@@ -19,7 +19,7 @@ using NamePtr = TEVGNRefPtr<TEVGNName>;
 NamePtr Build(int iStrings, int iSeed) {
   TEVListValTEVUnicodeString content = HexStrings(iStrings, iSeed);
   NamePtr name;
-  TEVGNName::BuildFromContent(content, name.Out());
+  BenchRequire(TEVGNName::BuildFromContent(content, name.Out()), "BuildFromContent");
   return name;
 }
 
@@ -28,7 +28,7 @@ NamePtr BuildReversed(int iStrings, int iSeed) {
   TEVListValTEVUnicodeString forward = HexStrings(iStrings, iSeed), content;
   for (int i = forward.Size(); i >= 1; --i) content.Append(forward[i]);
   NamePtr name;
-  TEVGNName::BuildFromContent(content, name.Out());
+  BenchRequire(TEVGNName::BuildFromContent(content, name.Out()), "BuildFromContent");
   return name;
 }
 
@@ -37,7 +37,10 @@ void BM_BuildFromContent(benchmark::State& state) {
   for (auto _ : state) {
     TEVListValTEVUnicodeString content = strings;
     TEVGNName* name = nullptr;
-    TEVGNName::BuildFromContent(content, name);
+    if (FAILED(TEVGNName::BuildFromContent(content, name))) {
+      state.SkipWithError("BuildFromContent failed");
+      break;
+    }
     benchmark::DoNotOptimize(name);
     name->Release();
   }
@@ -48,7 +51,10 @@ void BM_IsEqual_Equal(benchmark::State& state) {
   const NamePtr b = BuildReversed(static_cast<int>(state.range(0)), 1);
   for (auto _ : state) {
     bool equal = false;
-    a->IsEqual(b.Get(), equal);
+    if (FAILED(a->IsEqual(b.Get(), equal))) {
+      state.SkipWithError("IsEqual failed");
+      break;
+    }
     benchmark::DoNotOptimize(equal);
   }
 }
@@ -58,7 +64,10 @@ void BM_IsEqual_Different(benchmark::State& state) {
   const NamePtr b = Build(static_cast<int>(state.range(0)), 2);
   for (auto _ : state) {
     bool equal = false;
-    a->IsEqual(b.Get(), equal);
+    if (FAILED(a->IsEqual(b.Get(), equal))) {
+      state.SkipWithError("IsEqual failed");
+      break;
+    }
     benchmark::DoNotOptimize(equal);
   }
 }
@@ -68,7 +77,10 @@ void BM_Match(benchmark::State& state) {
   const NamePtr b = Build(static_cast<int>(state.range(0)), 2);
   for (auto _ : state) {
     bool match = false;
-    a->Match(b.Get(), match);
+    if (FAILED(a->Match(b.Get(), match))) {
+      state.SkipWithError("Match failed");
+      break;
+    }
     benchmark::DoNotOptimize(match);
   }
 }
@@ -77,7 +89,10 @@ void BM_ComputeHashKey(benchmark::State& state) {
   const NamePtr a = Build(static_cast<int>(state.range(0)), 1);
   for (auto _ : state) {
     unsigned int key = 0;
-    a->ComputeHashKey(key);
+    if (FAILED(a->ComputeHashKey(key))) {
+      state.SkipWithError("ComputeHashKey failed");
+      break;
+    }
     benchmark::DoNotOptimize(key);
   }
 }

@@ -59,7 +59,7 @@ struct Inputs {
   }
   void Add(TEVListValTEVUnicodeString& ioContent) {
     NamePtr name;
-    TEVGNName::BuildFromContent(ioContent, name.Out());
+    BenchRequire(TEVGNName::BuildFromContent(ioContent, name.Out()), "BuildFromContent");
     list.Append(name.Get());
     names.push_back(std::move(name));
   }
@@ -68,7 +68,7 @@ struct Inputs {
   // alone), one digest for each run of equal combinations.
   std::vector<std::string> Messages() const {
     TEVUnicodeString prefixText;
-    op->GetContent(prefixText);
+    BenchRequire(op->GetContent(prefixText), "GetContent");
     const std::string prefix = std::string(prefixText.View()) + std::string(text.View());
     TEVListValTEVUnicodeString combinations;
     if (list.Size() > 0 && FAILED(TEVGNNameFactory::FlattenSortAndStringify(list, combinations))) return {};
@@ -230,7 +230,10 @@ void BM_OperationIdText(benchmark::State& state) {
   Inputs inputs(kCases[0]);
   for (auto _ : state) {
     TEVUnicodeString text;
-    inputs.op->GetContent(text);
+    if (FAILED(inputs.op->GetContent(text))) {
+      state.SkipWithError("GetContent failed");
+      break;
+    }
     benchmark::DoNotOptimize(text);
   }
 }

@@ -1,8 +1,8 @@
 // Naming an operation's result (TEVGNSession::CreateNaming) per cell, each item kind against the bare
 // work it cannot avoid, measured in the same iterations:
-//   Transfer    items of types 23 and 24, one input and one output each, against one lookup of the
+//   Transfer    keep and modify items, one input and one output each, against one lookup of the
 //               input's attribute and one attach of it on a fresh cell;
-//   Creation    items of type 21, two named inputs and one output each, against the bare digest of
+//   Creation    create items, two named inputs and one output each, against the bare digest of
 //               the item's message;
 //   Completion  an empty journal and every cell expected, against one lookup in a hash table and one
 //               attach of a shared attribute on a fresh cell;
@@ -56,15 +56,15 @@ TEVGNRefPtr<TEVGNOperationId> Operation() {
 struct Inputs {
   explicit Inputs(int iCount) {
     TEVGNNameManager* created = nullptr;
-    TEVGNSession().CreateNameManager(created);
+    BenchRequire(TEVGNSession().CreateNameManager(created), "CreateNameManager");
     const TEVGNRefPtr<TEVGNNameManager> manager(created);
     for (int i = 0; i < iCount; ++i) {
       TEVCell* cell = body->CreateCell(2);
       TEVListValTEVUnicodeString content;
       content.Append(TEVUnicodeString(Hex32(1, static_cast<unsigned>(i)).c_str()));
       TEVGNRefPtr<TEVGNName> name;
-      manager->BuildFromContent(content, name.Out());
-      manager->AddNameToCell(TEVCell_var(cell), name.Get());
+      BenchRequire(manager->BuildFromContent(content, name.Out()), "BuildFromContent");
+      BenchRequire(manager->AddNameToCell(TEVCell_var(cell), name.Get()), "AddNameToCell");
       cells.push_back(cell);
       strings.push_back(Hex32(1, static_cast<unsigned>(i)));
     }
@@ -102,34 +102,34 @@ struct Result {
       TEVNUVJournalItem* item = nullptr;
       switch (iKindOf(i)) {
         case Kind::kTransfer:
-          item = journal.AppendItem(i % 5 == 1 ? 24 : 23);
-          item->AddFirstObj(first);
+          item = journal.AppendItem(i % 5 == 1 ? kTEVNUVItemModify : kTEVNUVItemKeep);
+          BenchRequire(item->AddFirstObj(first), "AddFirstObj");
           break;
         case Kind::kCreation:
-          item = journal.AppendItem(21);
-          item->AddFirstObj(first);
-          item->AddFirstObj(second);
-          if (i % 3 == 0) item->SetAssociatedInfo("Pad.1");
+          item = journal.AppendItem(kTEVNUVItemCreate);
+          BenchRequire(item->AddFirstObj(first), "AddFirstObj");
+          BenchRequire(item->AddFirstObj(second), "AddFirstObj");
+          if (i % 3 == 0) BenchRequire(item->SetAssociatedInfo("Pad.1"), "SetAssociatedInfo");
           break;
         case Kind::kComposition:
-          item = journal.AppendItem(25);
-          item->AddFirstObj(first);
-          item->AddFirstObj(second);
+          item = journal.AppendItem(kTEVNUVItemMerge);
+          BenchRequire(item->AddFirstObj(first), "AddFirstObj");
+          BenchRequire(item->AddFirstObj(second), "AddFirstObj");
           break;
         case Kind::kCompletion:
         case Kind::kNoise:
           break;
       }
-      if (item) item->AddLastObj(cell);
+      if (item) BenchRequire(item->AddLastObj(cell), "AddLastObj");
       if (i % 10 == 9) {
         if (i % 20 == 19) {
           journal.AppendEntry();
         } else {
-          journal.AppendItem(22)->AddFirstObj(first);
+          BenchRequire(journal.AppendItem(22)->AddFirstObj(first), "AddFirstObj");
         }
       }
     }
-    if (iExpectAll) body->SetExpectedCells(expected);
+    if (iExpectAll) BenchRequire(body->SetExpectedCells(expected), "SetExpectedCells");
   }
   TEVBody_var body = TEVBody::Create();
   TEVNUVJournalList journal;
@@ -176,10 +176,12 @@ double Floor(const Result& iResult) {
     item->GetFirstObjs(inputs);
     item->GetLastObjs(outputs);
     const int type = item->GetType();
-    const bool names = type == 21 || type == 23 || type == 24 || type == 25;
+    const bool names = type == kTEVNUVItemCreate || type == kTEVNUVItemKeep || type == kTEVNUVItemModify ||
+                       type == kTEVNUVItemMerge;
     for (int i = 1; i <= inputs.Size(); ++i) {
       TEVGNName* name = nullptr;
-      static_cast<TEVGNNameAttribute*>(cellAt(inputs, i)->FindAttribute(id))->GetName(name);
+      BenchRequire(static_cast<TEVGNNameAttribute*>(cellAt(inputs, i)->FindAttribute(id))->GetName(name),
+                   "GetName");
       sink += static_cast<unsigned char>(TEVGNNameRoot::OwnKind(*name)->ContentView()[0].View()[0]);
     }
     for (int i = 1; i <= outputs.Size(); ++i) {
@@ -235,7 +237,7 @@ void Measure(benchmark::State& state, int iCells, MakeResult iMakeResult, Baseli
 }
 
 void BM_Transfer(benchmark::State& state) {
-  StartUpInProcess();
+  TEVGNStartUp::Run();
   const int n = static_cast<int>(state.range(0));
   const Inputs inputs(n);
   const TEVNUVAttrId* id = TEVGNNameAttribute::ModuleAttributeId();
@@ -250,19 +252,19 @@ void BM_Transfer(benchmark::State& state) {
         const Clock::time_point start = Clock::now();
         for (int i = 0; i < n; ++i) {
           TEVNUVAttribute* attribute = inputs.cells[static_cast<std::size_t>(i)]->FindAttribute(id);
-          targets.cells[static_cast<std::size_t>(i)]->PutAttribute(attribute);
+          BenchRequire(targets.cells[static_cast<std::size_t>(i)]->PutAttribute(attribute), "PutAttribute");
         }
         return Seconds(start);
       });
 }
 
 void BM_Creation(benchmark::State& state) {
-  StartUpInProcess();
+  TEVGNStartUp::Run();
   const int n = static_cast<int>(state.range(0));
   const Inputs inputs(n);
   // The messages CreateGNName digests: the identifier's text, the item text, the sorted input strings.
   TEVUnicodeString prefix;
-  Operation()->GetContent(prefix);
+  BenchRequire(Operation()->GetContent(prefix), "GetContent");
   std::vector<std::string> messages;
   for (int i = 0; i < n; ++i) {
     std::string a = inputs.strings[static_cast<std::size_t>(i)];
@@ -284,7 +286,7 @@ void BM_Creation(benchmark::State& state) {
 }
 
 void BM_Completion(benchmark::State& state) {
-  StartUpInProcess();
+  TEVGNStartUp::Run();
   const int n = static_cast<int>(state.range(0));
   const Inputs inputs(1);
   Measure(
@@ -306,18 +308,18 @@ void BM_Completion(benchmark::State& state) {
         const Clock::time_point start = Clock::now();
         for (TEVCell* cell : targets.cells) {
           auto* found = static_cast<TEVNUVAttribute*>(table.KeyLocate(key));
-          cell->PutAttribute(found);
+          BenchRequire(cell->PutAttribute(found), "PutAttribute");
         }
         return Seconds(start);
       });
 }
 
 void BM_Mix(benchmark::State& state) {
-  StartUpInProcess();
+  TEVGNStartUp::Run();
   const int n = static_cast<int>(state.range(0));
   const Inputs inputs(n);
   TEVUnicodeString prefix;
-  Operation()->GetContent(prefix);
+  BenchRequire(Operation()->GetContent(prefix), "GetContent");
   // One name's message per cell, distinct from cell to cell.
   std::vector<std::string> messages;
   for (int i = 0; i < n; ++i) {

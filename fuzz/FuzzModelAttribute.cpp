@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <cstdlib>
+
 #include "TEVMathStream.h"
 #include "TEVNUVAttrId.h"
 
@@ -36,8 +38,9 @@ FuzzModelAttribute* Make(bool iHasText, const std::string& iText, std::vector<st
 // Attaches the attribute to the cells and lets go of the creator's reference.
 void Put(TEVNUVAttribute* iAttribute, const std::vector<TEVCell*>& iCells) {
   if (!iAttribute) return;
+  // The seeds are the fuzzers' ground: one that cannot be built stops the program.
   for (TEVCell* cell : iCells)
-    if (cell) cell->PutAttribute(iAttribute);
+    if (cell && FAILED(cell->PutAttribute(iAttribute))) std::abort();
   iAttribute->Release();
 }
 
@@ -67,8 +70,9 @@ void FuzzModelAttribute::Register() {
   static const bool done = [] {
     TEVNUVStreamAttribute::TEVNUVAttrIdSecureInit();
     TEVNUVAttributeDef* definition = nullptr;
-    Id().SecureInit("FuzzModelAttribute", "FuzzModelAttribute", &TEVNUVStreamAttribute::_UAID, 1,
-                    &CreateEmpty, 0, definition);
+    if (FAILED(Id().SecureInit("FuzzModelAttribute", "FuzzModelAttribute", &TEVNUVStreamAttribute::_UAID, 1,
+                               &CreateEmpty, 0, definition)))
+      std::abort();
     return definition != nullptr;
   }();
   (void)done;
@@ -119,7 +123,7 @@ std::vector<TEVModel> FuzzSeedModels(bool iWithOrphan) {
   Put(Make(true, "", {0xffffffffu}), {cells[3]});
   TEVListPtrTEVCell expected;
   for (TEVCell* cell : {cells[4], static_cast<TEVCell*>(nullptr), cells[0], cells[1]}) expected.Append(cell);
-  body->SetExpectedCells(expected);
+  if (FAILED(body->SetExpectedCells(expected))) std::abort();
   shared.AddBody(body);
   TEVBody_var second = TEVBody::Create();
   TEVCell* lone = second->CreateCell(2);
@@ -147,9 +151,10 @@ std::vector<TEVModel> FuzzSeedModels(bool iWithOrphan) {
   if (iWithOrphan) {
     static const bool registered = [] {
       TEVNUVAttributeDef* definition = nullptr;
-      OrphanAttribute::Id().SecureInit("FuzzOrphanAttribute", "FuzzOrphanAttribute",
-                                       &TEVNUVStreamAttribute::_UAID, 1, &OrphanAttribute::CreateEmpty, 0,
-                                       definition);
+      if (FAILED(OrphanAttribute::Id().SecureInit("FuzzOrphanAttribute", "FuzzOrphanAttribute",
+                                                  &TEVNUVStreamAttribute::_UAID, 1,
+                                                  &OrphanAttribute::CreateEmpty, 0, definition)))
+        std::abort();
       return definition != nullptr;
     }();
     (void)registered;

@@ -18,7 +18,7 @@ namespace {
 }
 
 std::vector<std::string_view> Strings(const TEVGNName& iName, TEVListValTEVUnicodeString& oContent) {
-  iName.GetContent(oContent);
+  if (FAILED(iName.GetContent(oContent))) Fail("a name that was read cannot list its strings");
   std::vector<std::string_view> views;
   for (const TEVUnicodeString& s : oContent.View()) views.push_back(s.View());
   return views;

@@ -33,9 +33,9 @@ bool BodyLabels::Register() {
   static const bool registered = [] {
     TEVNUVStreamAttribute::TEVNUVAttrIdSecureInit();
     TEVNUVAttributeDef* definition = nullptr;
-    Id().SecureInit("TEVGNToolBodyLabels", "tevgn::BodyLabels", &TEVNUVStreamAttribute::_UAID, 1,
-                    &CreateEmpty, 0, definition);
-    return definition != nullptr;
+    return SUCCEEDED(Id().SecureInit("TEVGNToolBodyLabels", "tevgn::BodyLabels",
+                                     &TEVNUVStreamAttribute::_UAID, 1, &CreateEmpty, 0, definition)) &&
+           definition != nullptr;
   }();
   return registered;
 }

@@ -62,7 +62,8 @@ bool ModelView::Load(const std::string& iPath, std::string& oError) {
       if (cellView.name) {
         cellView.simple = cellView.name->IsSimple();
         TEVListValTEVUnicodeString content;
-        cellView.name->GetContent(content);
+        if (FAILED(cellView.name->GetContent(content)))
+          return (oError = cellView.label + ": unreadable name"), false;
         cellView.strings.reserve(static_cast<std::size_t>(content.Size()));
         for (int s = 1; s <= content.Size(); ++s) cellView.strings.emplace_back(content[s].View());
       }

@@ -58,7 +58,7 @@ HRESULT CheckBody(const TEVBody_var& iBody) {
 
 NameReader::NameReader() {
   TEVGNSession session;
-  session.CreateNameManager(_manager);
+  if (FAILED(session.CreateNameManager(_manager))) _manager = nullptr;  // every read then finds no name
   const TEVNUVAttributeDef* definition = TEVNUVAttributeDef::Find(kNameAttribute);
   _attributeId = definition ? definition->GetIdentifier() : nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "BodyLabels.h"
@@ -50,7 +51,8 @@ BuiltOperation BuildBody(const Operation& iOperation) {
   TEVListPtrTEVCell expected(static_cast<int>(iOperation.named.size()));
   for (const std::size_t position : iOperation.named)
     expected.Append(static_cast<TEVCell*>(built.elements[position]));
-  built.body->SetExpectedCells(expected);  // only cells of this body: cannot be refused
+  if (FAILED(built.body->SetExpectedCells(expected)))
+    throw std::logic_error("expected cells of another body");
   return built;
 }
 
@@ -63,10 +65,13 @@ void BuildJournal(const Operation& iOperation, const std::vector<BuiltOperation>
     }
     TEVNUVJournalItem* item = Required(oJournal.AppendItem(entry.item->type));
     for (const ElementRef& input : entry.item->inputs)
-      item->AddFirstObj(iBuilt[input.operation].elements[input.element]);
+      if (FAILED(item->AddFirstObj(iBuilt[input.operation].elements[input.element])))
+        throw std::logic_error("final journal");
     for (const ElementRef& output : entry.item->outputs)
-      item->AddLastObj(iBuilt[output.operation].elements[output.element]);
-    if (entry.item->text) item->SetAssociatedInfo(entry.item->text->c_str());
+      if (FAILED(item->AddLastObj(iBuilt[output.operation].elements[output.element])))
+        throw std::logic_error("final journal");
+    if (entry.item->text && FAILED(item->SetAssociatedInfo(entry.item->text->c_str())))
+      throw std::logic_error("final journal");
   }
 }
 

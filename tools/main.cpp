@@ -150,7 +150,7 @@ int Resolve(const Options& iOptions) {
       }
     }
     TEVListValTEVUnicodeString strings;
-    query.name->GetContent(strings);
+    if (FAILED(query.name->GetContent(strings))) return kNamingFailure;
     for (int s = 1; s <= strings.Size(); ++s) query.strings.emplace_back(strings[s].View());
     queries.push_back(std::move(query));
   }

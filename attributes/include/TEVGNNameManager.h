@@ -29,21 +29,23 @@ class TEVGN_API TEVGNNameManager {
   virtual ULONG Release() = 0;
   // Puts the name (required) on the cell: the cell receives the attribute that this manager gave to an
   // equal name before, or a new one that holds this name.
-  virtual HRESULT AddNameToCell(const TEVCell_var& iCell, TEVGNName* iName) = 0;
+  [[nodiscard]] virtual HRESULT AddNameToCell(const TEVCell_var& iCell, TEVGNName* iName) = 0;
   // Lends the cell's name (no reference added); oName is null on failure.
-  virtual HRESULT GetNameOfCell(const TEVCell_var& iCell, TEVGNName*& oName) = 0;
+  [[nodiscard]] virtual HRESULT GetNameOfCell(const TEVCell_var& iCell, TEVGNName*& oName) = 0;
   // Puts the source cell's name attribute on the target as well: both then carry one name object.
-  virtual HRESULT TransferName(const TEVCell_var& iSourceCell, const TEVCell_var& iTargetCell) = 0;
+  [[nodiscard]] virtual HRESULT TransferName(const TEVCell_var& iSourceCell,
+                                             const TEVCell_var& iTargetCell) = 0;
   // Fills ioCells with the cells of the body that must carry a name and, when ioNames is given,
   // appends their names to it in the same order, lent as by GetNameOfCell. On a failure the names of
   // the cells before the failing one stay appended.
-  virtual HRESULT BatchGet(const TEVBody_var& iBody, TEVListPtrTEVCell& ioCells,
-                           TEVListPtrTEVGNName* ioNames) = 0;
+  [[nodiscard]] virtual HRESULT BatchGet(const TEVBody_var& iBody, TEVListPtrTEVCell& ioCells,
+                                         TEVListPtrTEVGNName* ioNames) = 0;
   // Appends to ioList a new copy of the cell list (a TEVListPtrTEVCell*), which belongs to the owner of
   // ioList and is deleted through the list's virtual destructor.
-  virtual HRESULT CopyCellList(const TEVListPtrTEVCell& iCells, TEVListPtrNUVVoidP& ioList) = 0;
+  [[nodiscard]] virtual HRESULT CopyCellList(const TEVListPtrTEVCell& iCells, TEVListPtrNUVVoidP& ioList) = 0;
   // As TEVGNName::BuildFromContent.
-  virtual HRESULT BuildFromContent(TEVListValTEVUnicodeString& ioContent, TEVGNName*& oName) = 0;
+  [[nodiscard]] virtual HRESULT BuildFromContent(TEVListValTEVUnicodeString& ioContent,
+                                                 TEVGNName*& oName) = 0;
 
   // The interface holds no data: these make the object a TEVGNNameManager and copy nothing.
   TEVGNNameManager();

@@ -25,7 +25,7 @@ int main() {
 
   bool equal = false;
   if (FAILED(name->IsEqual(other.Get(), equal))) return 1;
-  name->Dump(std::cout);  // "Composed name : a,b"
+  if (FAILED(name->Dump(std::cout))) return 1;  // "Composed name : a,b"
   std::cout << "equal to b,a: " << (equal ? "yes" : "no") << "\n";
 
   // The identifier of an operation: every name the operation creates derives from its text.
@@ -33,7 +33,7 @@ int main() {
   if (!TEVUuid::Parse("6ba7b810-9dad-11d1-80b4-00c04fd430c8", uuid)) return 1;
   TEVGNRefPtr<TEVGNOperationId> operation(new TEVGNOperationId(uuid));
   TEVUnicodeString text;
-  operation->GetContent(text);
+  if (FAILED(operation->GetContent(text))) return 1;
   std::cout << "operation text: " << text.CastToCharPtr() << "\n";
   return equal ? 0 : 1;
 }

@@ -32,25 +32,25 @@ class TEVGN_API TEVGNName {
   // Destroys the name when the count reaches 0; returns the new count.
   virtual ULONG Release() = 0;
   // Writes the name's record to a model stream.
-  virtual HRESULT Stream(TEVMathStream& ioStream) = 0;
+  [[nodiscard]] virtual HRESULT Stream(TEVMathStream& ioStream) = 0;
   virtual bool IsSimple() const = 0;
   // True when both names hold the same strings, in any order, whatever their kinds.
-  virtual HRESULT IsEqual(const TEVGNName* iOther, bool& oEqual) const = 0;
+  [[nodiscard]] virtual HRESULT IsEqual(const TEVGNName* iOther, bool& oEqual) const = 0;
   // True when the names share at least one string.
-  virtual HRESULT Match(const TEVGNName* iOther, bool& oMatch) const = 0;
+  [[nodiscard]] virtual HRESULT Match(const TEVGNName* iOther, bool& oMatch) const = 0;
   // Appends the name's strings to the list (never clears it).
-  virtual HRESULT GetContent(TEVListValTEVUnicodeString& ioContent) const = 0;
+  [[nodiscard]] virtual HRESULT GetContent(TEVListValTEVUnicodeString& ioContent) const = 0;
   // A composed name fills the list with one new simple name per string; each entry's reference
   // belongs to the caller. A simple name fails without a trace.
-  virtual HRESULT GetContentNames(TEVListPtrTEVGNName& oNames) const = 0;
+  [[nodiscard]] virtual HRESULT GetContentNames(TEVListPtrTEVGNName& oNames) const = 0;
   // Equal names (without duplicate strings) have equal keys.
-  virtual HRESULT ComputeHashKey(unsigned int& oKey) const = 0;
+  [[nodiscard]] virtual HRESULT ComputeHashKey(unsigned int& oKey) const = 0;
   // Writes one line describing the name.
-  virtual HRESULT Dump(std::ostream& ioStream) const = 0;
+  [[nodiscard]] virtual HRESULT Dump(std::ostream& ioStream) const = 0;
 
   // Builds a simple name from one string, a composed name from two or more (the list loses its
   // duplicates). An empty list fails and leaves oName as it was.
-  static HRESULT BuildFromContent(TEVListValTEVUnicodeString& ioContent, TEVGNName*& oName);
+  [[nodiscard]] static HRESULT BuildFromContent(TEVListValTEVUnicodeString& ioContent, TEVGNName*& oName);
 
  protected:
   TEVGNName() = default;

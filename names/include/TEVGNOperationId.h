@@ -19,7 +19,7 @@ class TEVGN_API TEVGNOperationId {
   // Destroys the identifier when the count reaches 0; returns the new count.
   ULONG Release();
   // Replaces the string with the identifier's text (26 characters). Never fails.
-  HRESULT GetContent(TEVUnicodeString& oText);
+  [[nodiscard]] HRESULT GetContent(TEVUnicodeString& oText);
 
  private:
   friend class TEVGNNameFactory;  // reads the text in place for every name of the operation

@@ -41,7 +41,7 @@ extern TEVSYS_API const IID IID_TEVBaseUnknown;
 
 class TEVSYS_API IUnknown {
  public:
-  virtual HRESULT QueryInterface(const IID& iIID, void** oInterface) = 0;
+  [[nodiscard]] virtual HRESULT QueryInterface(const IID& iIID, void** oInterface) = 0;
   virtual ULONG AddRef() = 0;
   virtual ULONG Release() = 0;
 
@@ -64,21 +64,22 @@ class TEVSYS_API TEVBaseUnknown : public IUnknown {
 
   // On success *oInterface holds an IUnknown* with one reference for the caller; otherwise null and
   // E_NOINTERFACE (E_POINTER for a null out-pointer).
-  HRESULT QueryInterface(const IID& iIID, void** oInterface) override;
+  [[nodiscard]] HRESULT QueryInterface(const IID& iIID, void** oInterface) override;
   ULONG AddRef() override;
   ULONG Release() override;
 
   // Late binding is not offered by this modeler: no type information, no dispatch.
-  virtual HRESULT GetTypeInfoCount(unsigned int* oCount);
-  virtual HRESULT GetTypeInfo(unsigned int iIndex, unsigned long iLocale, void** oTypeInfo);
-  virtual HRESULT GetIDsOfNames(const IID& iIID, char** iNames, unsigned int iCount, unsigned long iLocale,
-                                long* oIds);
-  virtual HRESULT Invoke(long iId, const IID& iIID, unsigned long iLocale, unsigned short iFlags,
-                         void* ioParameters, void* oResult, void* oException, unsigned int* oArgError);
+  [[nodiscard]] virtual HRESULT GetTypeInfoCount(unsigned int* oCount);
+  [[nodiscard]] virtual HRESULT GetTypeInfo(unsigned int iIndex, unsigned long iLocale, void** oTypeInfo);
+  [[nodiscard]] virtual HRESULT GetIDsOfNames(const IID& iIID, char** iNames, unsigned int iCount,
+                                              unsigned long iLocale, long* oIds);
+  [[nodiscard]] virtual HRESULT Invoke(long iId, const IID& iIID, unsigned long iLocale,
+                                       unsigned short iFlags, void* ioParameters, void* oResult,
+                                       void* oException, unsigned int* oArgError);
 
   // As QueryInterface, the interface named by the class name of a meta-class on the chain (or
   // "IUnknown").
-  virtual HRESULT QueryInterface(const char* iInterfaceName, void** oInterface);
+  [[nodiscard]] virtual HRESULT QueryInterface(const char* iInterfaceName, void** oInterface);
 
   virtual ~TEVBaseUnknown();
 
@@ -98,7 +99,7 @@ class TEVSYS_API TEVBaseUnknown : public IUnknown {
   virtual int IsEqual(const TEVBaseUnknown* iOther) const;
   // Moves the component from one state to another: S_OK when it was in iFromState (it is then in
   // iToState), E_FAIL and no change otherwise. A new object is in state 0.
-  virtual HRESULT ChangeComponentState(int iFromState, int iToState);
+  [[nodiscard]] virtual HRESULT ChangeComponentState(int iFromState, int iToState);
 
   int GetComponentState() const { return _state; }
   // The current count, for tests and diagnostics.

@@ -34,7 +34,7 @@ class TEVSYS_API TEVBody : public TEVBaseUnknown {
 
   // Sets the cells that must carry a name, in order. E_FAIL, and no change, when an entry is a cell of
   // another body (or of none) or the body itself.
-  HRESULT SetExpectedCells(const TEVListPtrTEVCell& iCells);
+  [[nodiscard]] HRESULT SetExpectedCells(const TEVListPtrTEVCell& iCells);
   // Replaces the list's content with the expected cells, in order.
   void GetExpectedCells(TEVListPtrTEVCell& oCells) const;
   int GetExpectedCellCount() const { return static_cast<int>(_expected.size()); }

@@ -35,10 +35,10 @@ class TEVSYS_API TEVCell : public TEVGeometry {
   TEVNUVAttribute* FindAttribute(const TEVNUVAttrId* iId) const;
   // Attaches the attribute (see above) and tells it with its PutObject. E_FAIL, and no change, for a
   // null attribute or one without identifier.
-  HRESULT PutAttribute(TEVNUVAttribute* iAttribute);
+  [[nodiscard]] HRESULT PutAttribute(TEVNUVAttribute* iAttribute);
   // Takes the attribute of the identifier off the cell; the others keep their order. E_FAIL, and no
   // change, when the cell carries none of the identifier (also for a null identifier).
-  HRESULT RemoveAttribute(const TEVNUVAttrId* iId);
+  [[nodiscard]] HRESULT RemoveAttribute(const TEVNUVAttrId* iId);
   // Attributes in the order they were first attached: positions 1 to GetAttributeCount(); any other
   // position aborts.
   int GetAttributeCount() const { return static_cast<int>(_attributes.size()); }

@@ -367,7 +367,8 @@ void ReadBodies(Reader& ioIn, Table& ioTable, TEVModel& oModel) {
                         std::string(ioTable.Identifier(index - 1)) + "\"" + At(refOffset)};
         first.lastCell = cellSerial;
         if (entry.attribute) {
-          cell->PutAttribute(entry.attribute);
+          if (FAILED(cell->PutAttribute(entry.attribute)))
+            throw Refusal{"a cell refuses its attribute" + At(refOffset)};
         } else {
           ioTable.dropped[entry.dropped - 1].cells.push_back({static_cast<int>(b), static_cast<int>(c)});
         }
@@ -383,7 +384,7 @@ void ReadBodies(Reader& ioIn, Table& ioTable, TEVModel& oModel) {
                       std::to_string(cellCount) + At(entryOffset)};
       expected.Append(position == 0 ? nullptr : body->GetCell(static_cast<int>(position)));
     }
-    body->SetExpectedCells(expected);
+    if (FAILED(body->SetExpectedCells(expected))) throw Refusal{"the expected cells are not the body's own"};
     oModel.AddBody(body);
   }
 }

@@ -89,18 +89,19 @@ class TEVSYS_API TEVModelFile {
 
   // The file's bytes. E_FAIL with a message when an attribute cannot be saved (its identifier is not
   // registered, or its Stream throws).
-  static HRESULT SaveToBytes(const TEVModel& iModel, std::vector<unsigned char>& oBytes, std::string& oError);
+  [[nodiscard]] static HRESULT SaveToBytes(const TEVModel& iModel, std::vector<unsigned char>& oBytes,
+                                           std::string& oError);
   // Saves to the path (temporary file, flush, rename, flush of the folder). E_FAIL with a message, and
   // the target untouched, on any failure but the last (a target that is not a regular file included): when
   // the folder cannot be flushed after the rename, the target holds the new model but the rename may not
   // survive a power cut, and E_FAIL says so. Saved attributes are no longer dirty after S_OK.
-  static HRESULT Save(const TEVModel& iModel, const std::string& iPath, std::string& oError);
+  [[nodiscard]] static HRESULT Save(const TEVModel& iModel, const std::string& iPath, std::string& oError);
 
   // Loads the bytes into oModel (emptied first). S_OK when the model loaded, dropped attributes
   // included; E_FAIL when the file was refused (oReport.error says why, oModel stays empty).
-  static HRESULT LoadFromBytes(const unsigned char* iBytes, std::size_t iSize, TEVModel& oModel,
-                               TEVModelLoadReport& oReport);
+  [[nodiscard]] static HRESULT LoadFromBytes(const unsigned char* iBytes, std::size_t iSize, TEVModel& oModel,
+                                             TEVModelLoadReport& oReport);
   // Loads a regular file; E_FAIL with a message for anything else (a folder, a pipe) or when it cannot
   // be opened or read.
-  static HRESULT Load(const std::string& iPath, TEVModel& oModel, TEVModelLoadReport& oReport);
+  [[nodiscard]] static HRESULT Load(const std::string& iPath, TEVModel& oModel, TEVModelLoadReport& oReport);
 };

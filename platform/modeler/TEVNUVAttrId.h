@@ -35,8 +35,9 @@ class TEVSYS_API TEVNUVAttrId {
   // definition. Calling it again with the same name gives the same definition (S_OK). E_FAIL, and
   // nothing registered, for a null or empty name, a name registered by another identifier, an
   // identifier already registered under another name, or a parent that is not registered.
-  HRESULT SecureInit(const char* iName, const char* iClassName, const TEVNUVAttrId* iParent, int iVersion,
-                     TEVNUVCreateAttributeFunction iCreate, short iFlags, TEVNUVAttributeDef*& oDefinition);
+  [[nodiscard]] HRESULT SecureInit(const char* iName, const char* iClassName, const TEVNUVAttrId* iParent,
+                                   int iVersion, TEVNUVCreateAttributeFunction iCreate, short iFlags,
+                                   TEVNUVAttributeDef*& oDefinition);
 
   // The registered name (null before registration) and definition (null before registration).
   const char* GetName() const;
@@ -50,8 +51,9 @@ class TEVSYS_API TEVNUVAttrId {
   // The identifier of a modeler base class: built at compile time, so that it exists before any
   // library's start-up, and kept out of the registration log.
   constexpr explicit TEVNUVAttrId(BaseIdentifier) : _logged(false) {}
-  HRESULT Register(const char* iName, const char* iClassName, const TEVNUVAttrId* iParent, int iVersion,
-                   TEVNUVCreateAttributeFunction iCreate, short iFlags, TEVNUVAttributeDef*& oDefinition);
+  [[nodiscard]] HRESULT Register(const char* iName, const char* iClassName, const TEVNUVAttrId* iParent,
+                                 int iVersion, TEVNUVCreateAttributeFunction iCreate, short iFlags,
+                                 TEVNUVAttributeDef*& oDefinition);
   void Unregister();
 
   std::atomic<TEVNUVAttributeDef*> _definition{nullptr};

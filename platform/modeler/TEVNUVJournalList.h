@@ -56,9 +56,9 @@ class TEVSYS_API TEVNUVJournalItem {
 
   // Builder: add an input or output object (may be null, which stands for a missing object), set the
   // text. Refused (E_FAIL, no change) once the journal is final.
-  HRESULT AddFirstObj(TEVGeometry* iObject);
-  HRESULT AddLastObj(TEVGeometry* iObject);
-  HRESULT SetAssociatedInfo(const char* iText);
+  [[nodiscard]] HRESULT AddFirstObj(TEVGeometry* iObject);
+  [[nodiscard]] HRESULT AddLastObj(TEVGeometry* iObject);
+  [[nodiscard]] HRESULT SetAssociatedInfo(const char* iText);
 
  private:
   friend class TEVNUVJournalList;

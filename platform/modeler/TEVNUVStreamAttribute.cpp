@@ -7,7 +7,10 @@ constinit TEVNUVAttrId TEVNUVStreamAttribute::_UAID{TEVNUVAttrId::BaseIdentifier
 short TEVNUVStreamAttribute::TEVNUVAttrIdSecureInit() {
   if (!_UAID.GetDefinition()) {
     TEVNUVAttributeDef* definition = nullptr;
-    _UAID.Register("TEVNUVStreamAttribute", "TEVNUVStreamAttribute", nullptr, 1, nullptr, 0, definition);
+    // Fails only when another identifier took the name first; the base then stays unregistered and
+    // every identifier derived from it fails its own SecureInit, which is where the caller sees it.
+    (void)_UAID.Register("TEVNUVStreamAttribute", "TEVNUVStreamAttribute", nullptr, 1, nullptr, 0,
+                         definition);
   }
   const short marker = 1;
   TEVRegistrationLogAdd({TEVRegistrationKind::kAttrIdSecureInit, {}, {marker}, {}, {}});

@@ -52,5 +52,6 @@ TEVSYS_API IUnknown* ToCreateBOA(TEVBaseUnknown* iImpl, TEVBaseUnknown* iReserve
 // be null). oInterface is set to null on entry. S_OK with the interface (one reference for the caller)
 // made through the dictionary entry's creator; E_NOINTERFACE when no entry matches; E_FAIL when the
 // creator gives nothing.
-TEVSYS_API HRESULT TEVQueryLateTypeInterface(const char* iLateType, const IID& iIID, IUnknown*& oInterface,
-                                             TEVBaseUnknown* iImpl = nullptr);
+[[nodiscard]] TEVSYS_API HRESULT TEVQueryLateTypeInterface(const char* iLateType, const IID& iIID,
+                                                           IUnknown*& oInterface,
+                                                           TEVBaseUnknown* iImpl = nullptr);

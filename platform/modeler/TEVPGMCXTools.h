@@ -10,6 +10,7 @@ class TEVSYS_API TEVPGMCXTools {
   // order (TEVBody::SetExpectedCells); entries that are not cells are reported as they were set. The two
   // integers select options of the modeler's report; only 0, 0 (the expected cells) is offered, any other
   // value gives E_FAIL and an empty list. A null body handle also gives E_FAIL and an empty list.
-  static HRESULT GetExpectedCellsForReporting(const TEVBody_var& iBody, TEVListPtrTEVCell& oCells,
-                                              int iFilter, int iOptions);
+  [[nodiscard]] static HRESULT GetExpectedCellsForReporting(const TEVBody_var& iBody,
+                                                            TEVListPtrTEVCell& oCells, int iFilter,
+                                                            int iOptions);
 };

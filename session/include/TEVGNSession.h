@@ -30,10 +30,10 @@ class TEVGN_API TEVGNSession {
   // Gives a name to every cell of the body that the journal's items treat or that must carry one; the
   // same body, journal and operation identifier give the same names on every recompute. The journal is
   // brought to its final form. Neither the journal nor the identifier gains or loses a reference.
-  HRESULT CreateNaming(const TEVBody_var& iBody, TEVNUVJournalList& ioJournal,
-                       TEVGNOperationId& ioOperationId);
+  [[nodiscard]] HRESULT CreateNaming(const TEVBody_var& iBody, TEVNUVJournalList& ioJournal,
+                                     TEVGNOperationId& ioOperationId);
   // S_OK when every cell of the body that must carry a name carries one.
-  HRESULT CheckNaming(const TEVBody_var& iBody);
+  [[nodiscard]] HRESULT CheckNaming(const TEVBody_var& iBody);
   // A new name manager whose one reference belongs to the caller (end it with Release).
-  HRESULT CreateNameManager(TEVGNNameManager*& oManager);
+  [[nodiscard]] HRESULT CreateNameManager(TEVGNNameManager*& oManager);
 };

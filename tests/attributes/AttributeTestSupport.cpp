@@ -2,43 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "TEVModelerTestSwitches.h"
-#include "attributes/TEVGNNameAttributeExt.h"
 #include "names/TEVGNNameComposed.h"
-
-namespace {
-
-TEVListValTEVUnicodeString Content(std::initializer_list<const char*> iStrings) {
-  TEVListValTEVUnicodeString list;
-  for (const char* s : iStrings) list.Append(TEVUnicodeString(s));
-  return list;
-}
-
-}  // namespace
-
-NamePtr MakeName(std::initializer_list<const char*> iStrings) {
-  TEVListValTEVUnicodeString content = Content(iStrings);
-  NamePtr name;
-  EXPECT_TRUE(SUCCEEDED(TEVGNName::BuildFromContent(content, name.Out())));
-  return name;
-}
 
 NamePtr MakeComposed(std::initializer_list<const char*> iStrings) {
   return NamePtr(new TEVGNNameComposed(Content(iStrings)));
-}
-
-std::vector<std::string> Texts(const TEVGNName& iName) {
-  TEVListValTEVUnicodeString content;
-  iName.GetContent(content);
-  std::vector<std::string> out;
-  for (int i = 1; i <= content.Size(); ++i) out.emplace_back(content[i].CastToCharPtr());
-  return out;
-}
-
-ULONG RefCount(TEVGNName* iName) {
-  const ULONG count = iName->AddRef() - 1;
-  iName->Release();
-  return count;
 }
 
 AttributePtr MakeEmptyAttribute() {
@@ -60,16 +27,4 @@ TEVGNName* NameOf(const TEVNUVAttribute* iAttribute) {
     EXPECT_EQ(attribute->GetName(name), S_OK);
   }
   return name;
-}
-
-void AttributeTest::SetUp() {
-  TraceFixture::SetUp();
-  _liveAttributes = tev_test::LiveNUVVirtualObjects();
-  _liveObjects = tev_test::LiveBaseUnknownObjects();
-}
-
-void AttributeTest::TearDown() {
-  EXPECT_EQ(tev_test::LiveNUVVirtualObjects(), _liveAttributes) << "attributes left alive";
-  EXPECT_EQ(tev_test::LiveBaseUnknownObjects(), _liveObjects) << "object-modeler objects left alive";
-  TraceFixture::TearDown();
 }

@@ -9,6 +9,7 @@
 
 #include "LiveObjects.h"
 #include "ManagerTestSupport.h"
+#include "QuietTraces.h"
 #include "TEVListPtrNUVVoidP.h"
 #include "TEVListPtrTEVGNName.h"
 #include "TEVModelerTestSwitches.h"
@@ -176,22 +177,6 @@ TEST_F(CoupleTableTest, ManagerFreesTheAttributesNoCellCarries) {
   EXPECT_EQ(RefCount(name.Get()), 1u);
 }
 
-// Records traces without allocating, so that the live-object count sees only the library's memory.
-struct QuietTraces {
-  static void Sink(int iCode, const char* iName, void* iContext) {
-    auto* self = static_cast<QuietTraces*>(iContext);
-    if (self->count < self->codes.size()) self->codes[self->count] = iCode;
-    ++self->count;
-    (void)iName;
-  }
-  QuietTraces() { TEVSysBftierSetSink(&Sink, this); }
-  ~QuietTraces() { TEVSysBftierSetSink(nullptr, nullptr); }
-  QuietTraces(const QuietTraces&) = delete;
-  QuietTraces& operator=(const QuietTraces&) = delete;
-  std::array<int, 32> codes{};
-  std::size_t count = 0;
-};
-
 // Successes and every failure of the manager, then the manager and the body gone: nothing the library
 // allocated is left.
 TEST(CoupleTableLeaks, EveryPathGivesBackWhatItTook) {
@@ -231,9 +216,8 @@ TEST(CoupleTableLeaks, EveryPathGivesBackWhatItTook) {
     delete static_cast<TEVListPtrTEVCell*>(static_cast<const TEVListPtrNUVVoidP&>(copies)[1]);
     EXPECT_EQ(manager->GetCoupleCount(), 3);
   }
-  ASSERT_EQ(quiet.count, 12u);
-  EXPECT_THAT(std::vector<int>(quiet.codes.begin(), quiet.codes.begin() + 12),
-              ElementsAreArray({100, 200, 100, 300, 100, 200, 200, 200, 400, 200, 200, 300}));
+  ASSERT_EQ(quiet.Count(), 12u);
+  EXPECT_THAT(quiet.Codes(), ElementsAreArray({100, 200, 100, 300, 100, 200, 200, 200, 400, 200, 200, 300}));
   EXPECT_EQ(live.Delta(), 0);
   EXPECT_EQ(tev_test::LiveNUVVirtualObjects(), attributes);
   EXPECT_EQ(tev_test::LiveBaseUnknownObjects(), objects);

@@ -12,6 +12,7 @@
 #include "TEVModelerTestSwitches.h"
 #include "TEVNUVAttrId.h"
 #include "TEVRegistrationLog.h"
+#include "attributes/TEVGNStartUp.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -242,10 +243,9 @@ TEST_F(NameAttributeTest, EveryAttributeGivesTheRegisteredIdentifierAndDefinitio
   named->Dump(dump);
   EXPECT_EQ(dump.str(), "TEVGNNameAttribute attribute, count 1\n");
 
-  // Start-up again registers nothing more: the marker says it was done.
+  // Start-up again registers nothing more: every step says it was done.
   const std::size_t mark = TEVRegistrationLogMark();
-  TEVGNNameAttribute::BuildAttributeId();
-  TEVGNNameAttribute::RegisterAttributeId();
+  TEVGNStartUp::Run();
   EXPECT_TRUE(TEVRegistrationLogSince(mark).empty());
   EXPECT_EQ(named->GetAttributeId(), definition->GetIdentifier());
 }

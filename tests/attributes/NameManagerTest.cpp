@@ -445,8 +445,8 @@ TEST_F(NameManagerTest, BuildFromContentIsTheNameBuilder) {
     if (SUCCEEDED(expected)) {
       ASSERT_NE(fromManager, nullptr);
       std::ostringstream a, b;
-      fromName->Dump(a);
-      fromManager->Dump(b);
+      EXPECT_EQ(fromName->Dump(a), S_OK);
+      EXPECT_EQ(fromManager->Dump(b), S_OK);
       EXPECT_EQ(b.str(), a.str());
       fromName->Release();
       fromManager->Release();

@@ -182,9 +182,9 @@ TEST_F(ModuleLoadTest, LoaderRebuildsNameAttributesThroughTheRegisteredCreator) 
     EXPECT_EQ(shared->GetAttributeDefinition(), definition);
     EXPECT_EQ(shared->GetRefCount(), 1u);
     EXPECT_THAT(RecordOf(shared), ElementsAreArray(simple));
-    cells[0]->PutAttribute(shared);
-    cells[2]->PutAttribute(shared);
-    cells[1]->PutAttribute(single);
+    EXPECT_EQ(cells[0]->PutAttribute(shared), S_OK);
+    EXPECT_EQ(cells[2]->PutAttribute(shared), S_OK);
+    EXPECT_EQ(cells[1]->PutAttribute(single), S_OK);
     shared->Release();
     single->Release();
     model.AddBody(body);

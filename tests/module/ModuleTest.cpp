@@ -194,7 +194,7 @@ TEST_F(ModuleTest, NamesThroughTheExportedInterface) {
   EXPECT_EQ(a->IsEqual(b.Get(), equal), S_OK);
   EXPECT_TRUE(equal);
   std::ostringstream dump;
-  a->Dump(dump);
+  EXPECT_EQ(a->Dump(dump), S_OK);
   EXPECT_EQ(dump.str(), "Composed name : b,a\n");
 
   TEVListValTEVUnicodeString empty;

@@ -17,11 +17,6 @@
 
 namespace {
 
-// The journal item types of the modeler.
-constexpr int kCreated = 21;
-constexpr int kKept = 23;
-constexpr int kModified = 24;
-constexpr int kMerged = 25;
 constexpr int kUnnamed = 22;  // an item type the library does not act on
 
 // One operation: its result body, its journal and the cells of the result by label.
@@ -46,35 +41,35 @@ class Operation {
   // A new cell created from the inputs (cells of the previous result or of this one, already named).
   void Create(const std::string& iLabel, int iDimension, std::initializer_list<TEVCell*> iInputs,
               const char* iText = nullptr) {
-    TEVNUVJournalItem* item = _journal.AppendItem(kCreated);
-    for (TEVCell* input : iInputs) item->AddFirstObj(input);
-    item->AddLastObj(Make(iLabel, iDimension));
-    if (iText) item->SetAssociatedInfo(iText);
+    TEVNUVJournalItem* item = _journal.AppendItem(kTEVNUVItemCreate);
+    for (TEVCell* input : iInputs) Written(item->AddFirstObj(input));
+    Written(item->AddLastObj(Make(iLabel, iDimension)));
+    if (iText) Written(item->SetAssociatedInfo(iText));
   }
   // A cell of the previous result that lives on, unchanged (kept) or changed (modified).
   void Carry(int iType, TEVCell* iInput, const std::string& iLabel, int iDimension) {
     TEVNUVJournalItem* item = _journal.AppendItem(iType);
-    item->AddFirstObj(iInput);
-    item->AddLastObj(Make(iLabel, iDimension));
+    Written(item->AddFirstObj(iInput));
+    Written(item->AddLastObj(Make(iLabel, iDimension)));
   }
   void Merge(const std::string& iLabel, int iDimension, std::initializer_list<TEVCell*> iInputs) {
-    TEVNUVJournalItem* item = _journal.AppendItem(kMerged);
-    for (TEVCell* input : iInputs) item->AddFirstObj(input);
-    item->AddLastObj(Make(iLabel, iDimension));
+    TEVNUVJournalItem* item = _journal.AppendItem(kTEVNUVItemMerge);
+    for (TEVCell* input : iInputs) Written(item->AddFirstObj(input));
+    Written(item->AddLastObj(Make(iLabel, iDimension)));
   }
   // What a modeler also writes: an entry without item, an item of a type that names nothing.
   void Noise(TEVCell* iInput, TEVCell* iOutput) {
     _journal.AppendEntry();
     TEVNUVJournalItem* item = _journal.AppendItem(kUnnamed);
-    item->AddFirstObj(iInput);
-    item->AddLastObj(iOutput);
+    Written(item->AddFirstObj(iInput));
+    Written(item->AddLastObj(iOutput));
   }
   // A cell that no item treats: the completion phase names it.
   void Leave(const std::string& iLabel, int iDimension) { Make(iLabel, iDimension); }
 
   // Every cell of the result must carry a name.
   HRESULT Name() {
-    if (!_id) return E_FAIL;
+    if (!_id || _journalFailed) return E_FAIL;
     TEVListPtrTEVCell expected;
     _body->GetCells(expected);
     if (FAILED(_body->SetExpectedCells(expected))) return E_FAIL;
@@ -93,6 +88,11 @@ class Operation {
   TEVNUVJournalList _journal;
   std::map<std::string, TEVCell*> _cells;
   std::vector<std::string> _labels;
+  bool _journalFailed = false;  // an item could not be written: the history is not the one described
+
+  void Written(HRESULT iResult) {
+    if (FAILED(iResult)) _journalFailed = true;
+  }
 };
 
 const std::array<std::string, 6> kFaces = {"Bottom", "Top", "Front", "Back", "Left", "Right"};
@@ -133,7 +133,7 @@ void Block(Operation& oBlock) {
 void Pad(const Operation& iBlock, Operation& oPad) {
   for (const auto& [label, input] : iBlock.Cells()) {
     if (label == "Volume") continue;
-    oPad.Carry(label == "Top" ? kModified : kKept, input, label, input->GetDimension());
+    oPad.Carry(label == "Top" ? kTEVNUVItemModify : kTEVNUVItemKeep, input, label, input->GetDimension());
   }
   for (std::size_t k = 0; k < kSides.size(); ++k) {
     oPad.Create(kSides[k], 2, {iBlock["Top"]}, ("Pad.1/Side." + std::to_string(k + 1)).c_str());
@@ -168,7 +168,7 @@ void Fillet(const Operation& iPad, Operation& oFillet) {
     for (std::size_t k = 0; k < kSides.size(); ++k) {
       modified = modified || label == Pair(kSides[k], kSides[(k + 1) % kSides.size()]);
     }
-    oFillet.Carry(modified ? kModified : kKept, input, label, input->GetDimension());
+    oFillet.Carry(modified ? kTEVNUVItemModify : kTEVNUVItemKeep, input, label, input->GetDimension());
   }
   for (const std::string& side : kSides) {
     oFillet.Create("Fillet." + side, 2, {iPad[Pair("Pad.Cap", side)]}, "Fillet.1");
@@ -190,7 +190,7 @@ std::string Describe(TEVGNNameManager& iManager, TEVCell* iCell) {
   TEVGNName* name = nullptr;
   if (FAILED(iManager.GetNameOfCell(TEVCell_var(iCell), name)) || !name) return "unreadable";
   TEVListValTEVUnicodeString content;
-  name->GetContent(content);
+  if (FAILED(name->GetContent(content))) return "unreadable";
   std::string text = name->IsSimple() ? "simple " : "composed ";
   for (int i = 1; i <= content.Size(); ++i) {
     if (i > 1) text += ",";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LiveObjects.h"
+#include "NameHelpers.h"
 #include "TEVBody.h"
 #include "TEVCell.h"
 #include "TEVGNName.h"
@@ -31,16 +32,6 @@ using ::testing::IsEmpty;
 
 namespace {
 
-// The text of this UUID is "aaisem2ekvthpcezvk54zxpo74"; md5 of it is the identifier-only name.
-constexpr const char* kUuid = "00112233-4455-6677-8899-aabbccddeeff";
-constexpr const char* kIdentifierOnly = "960bad0701656d08ea1fb90734d3e2cd";
-
-TEVGNRefPtr<TEVGNOperationId> Operation(const char* iUuid = kUuid) {
-  TEVUuid uuid;
-  EXPECT_TRUE(TEVUuid::Parse(iUuid, uuid));
-  return TEVGNRefPtr<TEVGNOperationId>(new TEVGNOperationId(uuid));
-}
-
 TEVGNRefPtr<TEVGNNameManager> Manager() {
   TEVGNNameManager* manager = nullptr;
   EXPECT_EQ(TEVGNSession().CreateNameManager(manager), S_OK);
@@ -57,15 +48,16 @@ struct Scene {
   void Item(int iType, std::initializer_list<TEVGeometry*> iInputs,
             std::initializer_list<TEVGeometry*> iOutputs, const char* iText = nullptr) {
     TEVNUVJournalItem* item = journal.AppendItem(iType);
-    for (TEVGeometry* input : iInputs) item->AddFirstObj(input);
-    for (TEVGeometry* output : iOutputs) item->AddLastObj(output);
-    if (iText) item->SetAssociatedInfo(iText);
+    for (TEVGeometry* input : iInputs) EXPECT_EQ(item->AddFirstObj(input), S_OK);
+    for (TEVGeometry* output : iOutputs) EXPECT_EQ(item->AddLastObj(output), S_OK);
+    if (iText) {
+      EXPECT_EQ(item->SetAssociatedInfo(iText), S_OK);
+    }
   }
   // A name that an earlier operation gave the cell; the body does not expect it to be named again.
   void Named(TEVCell* iCell, std::initializer_list<const char*> iStrings) {
     inputs.push_back(iCell);
-    TEVListValTEVUnicodeString content;
-    for (const char* s : iStrings) content.Append(TEVUnicodeString(s));
+    TEVListValTEVUnicodeString content = Content(iStrings);
     TEVGNRefPtr<TEVGNNameManager> earlier = Manager();
     TEVGNRefPtr<TEVGNName> name;
     ASSERT_EQ(earlier->BuildFromContent(content, name.Out()), S_OK);
@@ -104,9 +96,7 @@ Naming NamingOf(TEVGNNameManager& iManager, TEVCell* iCell) {
   if (!name) return naming;
   naming.named = true;
   naming.simple = name->IsSimple();
-  TEVListValTEVUnicodeString content;
-  name->GetContent(content);
-  for (int i = 1; i <= content.Size(); ++i) naming.strings.emplace_back(content[i].CastToCharPtr());
+  naming.strings = Texts(*name);
   return naming;
 }
 
@@ -190,7 +180,7 @@ TEST_F(NamingTest, CreateCheckSaveLoadCheck) {
          TEVCell* y = s.Cell();
          s.Named(x, {"x"});
          s.Named(y, {"y"});
-         s.Item(21, {x, y}, {s.Cell(1), s.Cell(1), s.Cell(1)});
+         s.Item(kTEVNUVItemCreate, {x, y}, {s.Cell(1), s.Cell(1), s.Cell(1)});
          s.ExpectAll();
        },
        {},
@@ -198,7 +188,7 @@ TEST_F(NamingTest, CreateCheckSaveLoadCheck) {
        {1, 2, 3, 3, 3}},
       {"a creation without inputs",
        [](Scene& s) {
-         s.Item(21, {}, {s.Cell(), s.Cell()}, "Pad.1");
+         s.Item(kTEVNUVItemCreate, {}, {s.Cell(), s.Cell()}, "Pad.1");
          s.Cell();
          s.ExpectAll();
        },
@@ -211,8 +201,8 @@ TEST_F(NamingTest, CreateCheckSaveLoadCheck) {
          TEVCell* modified = s.Cell();
          s.Named(kept, {"k"});
          s.Named(modified, {"m"});
-         s.Item(23, {kept}, {s.Cell(), s.Cell()});
-         s.Item(24, {modified}, {s.Cell()});
+         s.Item(kTEVNUVItemKeep, {kept}, {s.Cell(), s.Cell()});
+         s.Item(kTEVNUVItemModify, {modified}, {s.Cell()});
          s.ExpectAll();
        },
        {},
@@ -221,7 +211,7 @@ TEST_F(NamingTest, CreateCheckSaveLoadCheck) {
       {"a transfer of an unnamed input",
        [](Scene& s) {
          TEVCell* input = s.Cell();
-         s.Item(23, {input}, {s.Cell()});
+         s.Item(kTEVNUVItemKeep, {input}, {s.Cell()});
          s.ExpectAll();
        },
        {{300, "TEVGNAttributeManager::TransferName"}, Item(1000), kWalk, kSession},
@@ -229,7 +219,7 @@ TEST_F(NamingTest, CreateCheckSaveLoadCheck) {
        {0, 0}},
       {"a transfer without input",
        [](Scene& s) {
-         s.Item(24, {}, {s.Cell()});
+         s.Item(kTEVNUVItemModify, {}, {s.Cell()});
          s.ExpectAll();
        },
        {Item(700), kWalk, kSession},
@@ -241,7 +231,7 @@ TEST_F(NamingTest, CreateCheckSaveLoadCheck) {
          TEVCell* b = s.Cell();
          s.Named(a, {"a"});
          s.Named(b, {"b"});
-         s.Item(24, {a, b}, {s.Cell()});
+         s.Item(kTEVNUVItemModify, {a, b}, {s.Cell()});
          s.ExpectAll();
        },
        {Item(700), kWalk, kSession},
@@ -249,7 +239,7 @@ TEST_F(NamingTest, CreateCheckSaveLoadCheck) {
        {1, 2, 0}},
       {"a transfer from a curve",
        [](Scene& s) {
-         s.Item(23, {s.curve.GetPointer()}, {s.Cell()});
+         s.Item(kTEVNUVItemKeep, {s.curve.GetPointer()}, {s.Cell()});
          s.ExpectAll();
        },
        {Item(800), kWalk, kSession},
@@ -259,7 +249,7 @@ TEST_F(NamingTest, CreateCheckSaveLoadCheck) {
        [](Scene& s) {
          TEVCell* a = s.Cell();
          s.Named(a, {"a"});
-         s.Item(23, {a}, {s.Cell(), s.curve.GetPointer()});
+         s.Item(kTEVNUVItemKeep, {a}, {s.Cell(), s.curve.GetPointer()});
          s.ExpectAll();
        },
        {Item(900), kWalk, kSession},
@@ -269,7 +259,7 @@ TEST_F(NamingTest, CreateCheckSaveLoadCheck) {
        [](Scene& s) {
          TEVCell* a = s.Cell();
          s.Named(a, {"a"});
-         s.Item(25, {a}, {s.Cell(3)});
+         s.Item(kTEVNUVItemMerge, {a}, {s.Cell(3)});
          s.ExpectAll();
        },
        {{100, "TEVGNNameFactory::CreateComposedName"},
@@ -285,7 +275,7 @@ TEST_F(NamingTest, CreateCheckSaveLoadCheck) {
          TEVCell* q = s.Cell();
          s.Named(p, {"p"});
          s.Named(q, {"q"});
-         s.Item(25, {p, q}, {s.Cell(3)});
+         s.Item(kTEVNUVItemMerge, {p, q}, {s.Cell(3)});
          s.ExpectAll();
        },
        {},
@@ -299,7 +289,7 @@ TEST_F(NamingTest, CreateCheckSaveLoadCheck) {
          s.Item(22, {a}, {s.Cell()});
          s.Item(26, {a}, {s.Cell()});
          s.journal.AppendEntry();
-         s.Item(23, {a}, {s.Cell()});
+         s.Item(kTEVNUVItemKeep, {a}, {s.Cell()});
          s.ExpectAll();
        },
        {},
@@ -307,9 +297,9 @@ TEST_F(NamingTest, CreateCheckSaveLoadCheck) {
        {1, 2, 2, 1}},
       {"a creation from an unnamed input, after a named cell",
        [](Scene& s) {
-         s.Item(21, {}, {s.Cell()}, "Pad.1");
+         s.Item(kTEVNUVItemCreate, {}, {s.Cell()}, "Pad.1");
          TEVCell* unnamed = s.Cell();
-         s.Item(21, {unnamed}, {s.Cell()});
+         s.Item(kTEVNUVItemCreate, {unnamed}, {s.Cell()});
          s.ExpectAll();
        },
        {{200, "TEVGNAttributeManager::GetNameOfCell"},
@@ -325,7 +315,7 @@ TEST_F(NamingTest, CreateCheckSaveLoadCheck) {
     SCOPED_TRACE(c.label);
     Scene scene;
     c.build(scene);
-    TEVGNRefPtr<TEVGNOperationId> op = Operation();
+    TEVGNRefPtr<TEVGNOperationId> op = MakeOperationId();
     traces.Clear();
     TEVGNSession session;
     const HRESULT named = session.CreateNaming(scene.body, scene.journal, *op);
@@ -368,7 +358,7 @@ TEST_F(NamingTest, CheckingABodyThatWasNeverNamed) {
 
 TEST_F(NamingTest, NullBodies) {
   TEVNUVJournalList journal;
-  TEVGNRefPtr<TEVGNOperationId> op = Operation();
+  TEVGNRefPtr<TEVGNOperationId> op = MakeOperationId();
   TEVGNSession session;
   EXPECT_EQ(session.CreateNaming(TEVBody_var(), journal, *op), E_FAIL);
   EXPECT_EQ(session.CheckNaming(TEVBody_var()), E_FAIL);
@@ -383,11 +373,11 @@ TEST_F(NamingTest, NullBodies) {
 TEST_F(NamingTest, TwoCallsWithOneIdentifierOnTwoBodies) {
   Scene first, second;
   for (Scene* scene : {&first, &second}) {
-    scene->Item(21, {}, {scene->Cell()}, "Pad.1");
+    scene->Item(kTEVNUVItemCreate, {}, {scene->Cell()}, "Pad.1");
     scene->Cell();
     scene->ExpectAll();
   }
-  TEVGNRefPtr<TEVGNOperationId> op = Operation();
+  TEVGNRefPtr<TEVGNOperationId> op = MakeOperationId();
   TEVGNSession session;
   ASSERT_EQ(session.CreateNaming(first.body, first.journal, *op), S_OK);
   ASSERT_EQ(session.CreateNaming(second.body, second.journal, *op), S_OK);
@@ -403,12 +393,12 @@ TEST_F(NamingTest, ACycleLeavesNothingBehind) {
     Scene scene;
     TEVCell* a = scene.Cell();
     scene.Named(a, {"a"});
-    scene.Item(23, {a}, {scene.Cell()});
-    scene.Item(21, {a}, {scene.Cell(), scene.Cell(1)}, "Pad.1");
-    scene.Item(25, {a, scene.body->GetCell(2)}, {scene.Cell(3)});
+    scene.Item(kTEVNUVItemKeep, {a}, {scene.Cell()});
+    scene.Item(kTEVNUVItemCreate, {a}, {scene.Cell(), scene.Cell(1)}, "Pad.1");
+    scene.Item(kTEVNUVItemMerge, {a, scene.body->GetCell(2)}, {scene.Cell(3)});
     scene.Cell(0);
     scene.ExpectAll();
-    TEVGNRefPtr<TEVGNOperationId> op = Operation();
+    TEVGNRefPtr<TEVGNOperationId> op = MakeOperationId();
     TEVGNSession session;
     EXPECT_EQ(session.CreateNaming(scene.body, scene.journal, *op), S_OK);
     EXPECT_EQ(session.CheckNaming(scene.body), S_OK);

@@ -1,6 +1,6 @@
 // The name-record reader's peak heap, as a factor of the record's size, on the shapes that make one
 // record byte cost the most: many strings of a few bytes (an empty string takes four bytes of record).
-// The process allocates through the counting allocator (CountingAllocator.h), so the peak counts
+// The process allocates through the tests' counting allocator (LiveObjects.h), so the peak counts
 // everything the read holds at once: the strings, the lists and the name it hands back.
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "CountingAllocator.h"
-#include "NameTestSupport.h"
+#include "LiveObjects.h"
+#include "NameHelpers.h"
 #include "TEVMathStream.h"
 #include "names/TEVGNNameRoot.h"
 
@@ -36,6 +36,7 @@ std::vector<unsigned char> ComposedRecord(std::uint32_t iCount, std::uint32_t iL
 }  // namespace
 
 TEST(NameRecordMemoryTest, PeakIsWithinBoundOfTheRecordSize) {
+  if (!LiveObjects::MeasuresBytes()) GTEST_SKIP() << "the allocation functions are a tool's, not the test's";
   struct Shape {
     const char* what;
     std::uint32_t count;
@@ -51,10 +52,10 @@ TEST(NameRecordMemoryTest, PeakIsWithinBoundOfTheRecordSize) {
     SCOPED_TRACE(shape.what);
     TEVMathStream stream(ComposedRecord(shape.count, shape.length));
     const std::size_t size = stream.Remaining();
-    const std::size_t before = tev_test_memory::Live();
+    const std::size_t before = LiveObjects::LiveBytes();
     // A runaway read fails as out of memory long before it could exhaust the machine.
-    tev_test_memory::SetCeiling(before + 64 * size);
-    tev_test_memory::ResetPeak();
+    LiveObjects::SetCeiling(before + 64 * size);
+    LiveObjects::ResetPeak();
     NamePtr name;
     HRESULT hr = E_FAIL;
     try {
@@ -62,8 +63,8 @@ TEST(NameRecordMemoryTest, PeakIsWithinBoundOfTheRecordSize) {
     } catch (const std::bad_alloc&) {
       ADD_FAILURE() << "the read ran out of its " << 64 * size << " bytes";
     }
-    const std::size_t peak = tev_test_memory::Peak() - before;
-    tev_test_memory::SetCeiling(0);
+    const std::size_t peak = LiveObjects::PeakBytes() - before;
+    LiveObjects::SetCeiling(0);
     ASSERT_EQ(hr, S_OK);
     EXPECT_EQ(Texts(*name).size(), shape.count);
     const double factor = static_cast<double>(peak) / static_cast<double>(size);

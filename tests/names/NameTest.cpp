@@ -105,7 +105,7 @@ TEST_F(NamesTest, EqualityMatchingAndKeys) {
 
     // The general path, through another implementation's GetContent, decides the same.
     TEVListValTEVUnicodeString secondContent;
-    c.second->GetContent(secondContent);
+    EXPECT_EQ(c.second->GetContent(secondContent), S_OK);
     ForeignName other(secondContent, true);
     bool viaForeign = !c.equal;
     ASSERT_EQ(c.first->IsEqual(&other, viaForeign), S_OK);

@@ -1,54 +1,11 @@
-// Small helpers of the name suites: building contents and names, reading counts and contents.
+// What only the name suites need beyond the shared name helpers (NameHelpers.h): a name of another
+// implementation.
 #pragma once
 
-#include <initializer_list>
 #include <ostream>
-#include <string>
 #include <utility>
-#include <vector>
 
-#include "TEVGNName.h"
-#include "TEVGNRefPtr.h"
-#include "TEVListPtrTEVGNName.h"
-#include "TEVListValTEVUnicodeString.h"
-
-using NamePtr = TEVGNRefPtr<TEVGNName>;
-
-// GoogleTest prints a name-list entry as the name pointer it holds, not as the proxy's bytes.
-inline void PrintTo(const TEVListPtrTEVGNName::Slot& iSlot, std::ostream* oStream) {
-  *oStream << static_cast<const void*>(static_cast<TEVGNName*>(iSlot));
-}
-
-inline TEVListValTEVUnicodeString Content(std::initializer_list<const char*> iStrings) {
-  TEVListValTEVUnicodeString list;
-  for (const char* s : iStrings) list.Append(TEVUnicodeString(s));
-  return list;
-}
-
-inline TEVListValTEVUnicodeString Content(const std::vector<std::string>& iStrings) {
-  TEVListValTEVUnicodeString list;
-  for (const std::string& s : iStrings) list.Append(TEVUnicodeString(s.c_str()));
-  return list;
-}
-
-inline std::vector<std::string> Texts(const TEVListValTEVUnicodeString& iList) {
-  std::vector<std::string> out;
-  for (int i = 1; i <= iList.Size(); ++i) out.emplace_back(iList[i].CastToCharPtr());
-  return out;
-}
-
-inline std::vector<std::string> Texts(const TEVGNName& iName) {
-  TEVListValTEVUnicodeString content;
-  iName.GetContent(content);
-  return Texts(content);
-}
-
-// The current reference count, read without changing it.
-inline ULONG RefCount(TEVGNName* iName) {
-  const ULONG count = iName->AddRef() - 1;
-  iName->Release();
-  return count;
-}
+#include "NameHelpers.h"
 
 // A name of another implementation: the library sees it only through the exported interface, so
 // equality and matching take their general path (temporary lists) for it.
@@ -76,6 +33,3 @@ class ForeignName : public TEVGNName {
   TEVListValTEVUnicodeString _content;
   bool _readable;
 };
-
-// A name from strings through the exported builder (fails the test when it cannot be built).
-NamePtr MakeName(std::initializer_list<const char*> iStrings);

@@ -23,9 +23,6 @@ using ::testing::IsEmpty;
 
 namespace {
 
-// The text of this UUID is "aaisem2ekvthpcezvk54zxpo74".
-constexpr const char* kUuid = "00112233-4455-6677-8899-aabbccddeeff";
-
 // The digest string of a message, through the system layer's digest and "%02x" of each byte.
 std::string Md5Hex(const std::string& iMessage) {
   unsigned char* digest = nullptr;
@@ -42,12 +39,7 @@ std::string Md5Hex(const std::string& iMessage) {
 }
 
 struct OperationId {
-  OperationId() {
-    TEVUuid uuid;
-    EXPECT_TRUE(TEVUuid::Parse(kUuid, uuid));
-    id.Reset(new TEVGNOperationId(uuid));
-  }
-  TEVGNRefPtr<TEVGNOperationId> id;
+  TEVGNRefPtr<TEVGNOperationId> id = MakeOperationId();
 };
 
 class OperationNameTest : public TraceFixture {

@@ -100,7 +100,7 @@ TEST_F(JournalTranslatorTest, CreationGivesItsOutputsOneNameFromTheInputsAndTheT
   TEVCell* out2 = NewCell(1);
   TEVCell* out3 = NewCell(1);
   TEVCell* untreated = NewCell(0);
-  AddItem(21, {x, y}, {out1, out2, out3}, "Pad.1");
+  AddItem(kTEVNUVItemCreate, {x, y}, {out1, out2, out3}, "Pad.1");
   Expect({out1, out2, out3, untreated});
 
   ASSERT_EQ(Convert(), S_OK);
@@ -119,8 +119,8 @@ TEST_F(JournalTranslatorTest, CreationWithoutInputsDigestsTheIdentifierAndTheTex
   TEVCell* face = NewCell();
   TEVCell* plain = NewCell();
   TEVCell* untreated = NewCell();
-  AddItem(21, {}, {face}, "Block.1");
-  AddItem(21, {}, {plain});  // no text: the identifier-only name
+  AddItem(kTEVNUVItemCreate, {}, {face}, "Block.1");
+  AddItem(kTEVNUVItemCreate, {}, {plain});  // no text: the identifier-only name
   Expect({face, plain, untreated});
 
   ASSERT_EQ(Convert(), S_OK);
@@ -132,7 +132,7 @@ TEST_F(JournalTranslatorTest, CreationWithoutInputsDigestsTheIdentifierAndTheTex
 }
 
 TEST_F(JournalTranslatorTest, TransfersPassTheInputsAttributeOn) {
-  for (const int type : {23, 24}) {
+  for (const int type : {kTEVNUVItemKeep, kTEVNUVItemModify}) {
     SCOPED_TRACE(type);
     TEVCell* input = NewCell();
     GiveName(input, {"kept"});
@@ -151,7 +151,7 @@ TEST_F(JournalTranslatorTest, TransfersPassTheInputsAttributeOn) {
 
 TEST_F(JournalTranslatorTest, TransferOfAnUnnamedInputWithoutOutputsSucceeds) {
   TEVCell* input = NewCell();
-  AddItem(23, {input}, {});
+  AddItem(kTEVNUVItemKeep, {input}, {});
   ASSERT_EQ(Convert(), S_OK);
   EXPECT_THAT(traces.All(), IsEmpty());
 }
@@ -162,7 +162,7 @@ TEST_F(JournalTranslatorTest, CompositionOfTwoNamedInputs) {
   GiveName(p, {"p"});
   GiveName(q, {"q", "r"});
   TEVCell* out = NewCell(3);
-  AddItem(25, {p, q}, {out});
+  AddItem(kTEVNUVItemMerge, {p, q}, {out});
   ASSERT_EQ(Convert(), S_OK);
   EXPECT_FALSE(NameOf(out)->IsSimple());
   EXPECT_TRUE(Equal(NameOf(out), MakeName({"r", "q", "p"}).Get()));
@@ -178,9 +178,9 @@ TEST_F(JournalTranslatorTest, EntriesWithoutItemAndOtherTypesAreSkipped) {
   journal->AppendEntry();
   AddItem(22, {input}, {skipped22});
   AddItem(26, {input}, {skipped26});
-  AddItem(-21, {input}, {skippedNegative});
+  AddItem(-kTEVNUVItemCreate, {input}, {skippedNegative});
   journal->AppendEntry();
-  AddItem(23, {input}, {last});
+  AddItem(kTEVNUVItemKeep, {input}, {last});
   Expect({skipped22, skipped26, skippedNegative, last});
 
   ASSERT_EQ(Convert(), S_OK);
@@ -205,10 +205,10 @@ TEST_F(JournalTranslatorTest, FailingItemsStopTheWalk) {
   auto item = [](int iCode) { return Trace{iCode, "TEVGNJournalTranslator::ConvertItemToNaming"}; };
   const std::vector<Case> cases = {
       {"transfer of an unnamed input",
-       [](JournalTranslatorTest& t) { t.AddItem(23, {t.NewCell()}, {t.NewCell()}); },
+       [](JournalTranslatorTest& t) { t.AddItem(kTEVNUVItemKeep, {t.NewCell()}, {t.NewCell()}); },
        {{300, "TEVGNAttributeManager::TransferName"}, item(1000), walk}},
       {"transfer without input",
-       [](JournalTranslatorTest& t) { t.AddItem(24, {}, {t.NewCell()}); },
+       [](JournalTranslatorTest& t) { t.AddItem(kTEVNUVItemModify, {}, {t.NewCell()}); },
        {item(700), walk}},
       {"transfer of two inputs",
        [](JournalTranslatorTest& t) {
@@ -216,42 +216,44 @@ TEST_F(JournalTranslatorTest, FailingItemsStopTheWalk) {
          TEVCell* b = t.NewCell();
          t.GiveName(a, {"a"});
          t.GiveName(b, {"b"});
-         t.AddItem(24, {a, b}, {t.NewCell()});
+         t.AddItem(kTEVNUVItemModify, {a, b}, {t.NewCell()});
        },
        {item(700), walk}},
       {"transfer from an object that is not a cell",
-       [](JournalTranslatorTest& t) { t.AddItem(23, {t.geometry.GetPointer()}, {t.NewCell()}); },
+       [](JournalTranslatorTest& t) { t.AddItem(kTEVNUVItemKeep, {t.geometry.GetPointer()}, {t.NewCell()}); },
        {item(800), walk}},
       {"transfer to an object that is not a cell",
        [](JournalTranslatorTest& t) {
          TEVCell* a = t.NewCell();
          t.GiveName(a, {"a"});
-         t.AddItem(23, {a}, {t.NewCell(), t.geometry.GetPointer()});
+         t.AddItem(kTEVNUVItemKeep, {a}, {t.NewCell(), t.geometry.GetPointer()});
        },
        {item(900), walk}},
       {"creation from an unnamed input",
-       [](JournalTranslatorTest& t) { t.AddItem(21, {t.NewCell()}, {t.NewCell()}); },
+       [](JournalTranslatorTest& t) { t.AddItem(kTEVNUVItemCreate, {t.NewCell()}, {t.NewCell()}); },
        {{200, "TEVGNAttributeManager::GetNameOfCell"},
         {200, "TEVGNJournalTranslator::GetNamesOf"},
         item(100),
         walk}},
       {"creation from an object that is not a cell",
-       [](JournalTranslatorTest& t) { t.AddItem(21, {t.geometry.GetPointer()}, {t.NewCell()}); },
+       [](JournalTranslatorTest& t) {
+         t.AddItem(kTEVNUVItemCreate, {t.geometry.GetPointer()}, {t.NewCell()});
+       },
        {{200, "TEVGNJournalTranslator::GetNamesOf"}, item(100), walk}},
       {"creation to an object that is not a cell",
        [](JournalTranslatorTest& t) {
-         t.AddItem(21, {}, {t.NewCell(), t.geometry.GetPointer()});
+         t.AddItem(kTEVNUVItemCreate, {}, {t.NewCell(), t.geometry.GetPointer()});
        },
        {item(500), walk}},
       {"creation whose digest fails",
        [](JournalTranslatorTest& t) {
-         t.AddItem(21, {}, {t.NewCell()});
+         t.AddItem(kTEVNUVItemCreate, {}, {t.NewCell()});
          tev_test::SetDigestFault(tev_test::DigestFault::kFail);
        },
        {{300, "TEVGNNameFactory::CreateGNName"}, item(300), walk}},
       {"creation without memory for its attribute",
        [](JournalTranslatorTest& t) {
-         t.AddItem(21, {}, {t.NewCell()});
+         t.AddItem(kTEVNUVItemCreate, {}, {t.NewCell()});
          tev_test::SetNUVVirtualAllocationFails(true);
        },
        {{200, "TEVGNAttributeManager::GetOrCreateAttributeFromName"},
@@ -262,14 +264,14 @@ TEST_F(JournalTranslatorTest, FailingItemsStopTheWalk) {
        [](JournalTranslatorTest& t) {
          TEVCell* a = t.NewCell();
          t.GiveName(a, {"a"});
-         t.AddItem(25, {a}, {t.NewCell()});
+         t.AddItem(kTEVNUVItemMerge, {a}, {t.NewCell()});
        },
        {{100, "TEVGNNameFactory::CreateComposedName"},
         {100, "TEVGNNameFactory::ComposeGNNames"},
         item(200),
         walk}},
       {"composition of no input",
-       [](JournalTranslatorTest& t) { t.AddItem(25, {}, {t.NewCell()}); },
+       [](JournalTranslatorTest& t) { t.AddItem(kTEVNUVItemMerge, {}, {t.NewCell()}); },
        {{100, "TEVGNNameFactory::CreateComposedName"},
         {100, "TEVGNNameFactory::ComposeGNNames"},
         item(200),
@@ -303,7 +305,7 @@ TEST_F(JournalTranslatorTest, FailingItemsStopTheWalk) {
     c.write(*this);
     TEVCell* later = NewCell();
     TEVCell* expected = NewCell();
-    AddItem(21, {}, {later}, "later");
+    AddItem(kTEVNUVItemCreate, {}, {later}, "later");
     Expect({later, expected});
     traces.Clear();
 
@@ -318,7 +320,7 @@ TEST_F(JournalTranslatorTest, FailingItemsStopTheWalk) {
 
 TEST_F(JournalTranslatorTest, OutputsNamedBeforeAFailureKeepTheirNames) {
   TEVCell* first = NewCell();
-  AddItem(21, {}, {first, geometry.GetPointer()}, "Pad.1");
+  AddItem(kTEVNUVItemCreate, {}, {first, geometry.GetPointer()}, "Pad.1");
   EXPECT_EQ(Convert(), E_FAIL);
   const NamePtr expected = Derived({}, "Pad.1");
   EXPECT_TRUE(Equal(NameOf(first), expected.Get()));
@@ -493,17 +495,17 @@ TEST_F(JournalTranslatorTest, NothingOutlivesTheBodyOnSuccessOrFailure) {
     TEVCell* z = named->CreateCell(1);
     TEVCell* w = named->CreateCell(0);
     TEVNUVJournalList steps;
-    TEVNUVJournalItem* creation = steps.AppendItem(21);
-    creation->AddLastObj(x);
-    creation->AddLastObj(y);
-    creation->SetAssociatedInfo("Pad.1");
-    TEVNUVJournalItem* composition = steps.AppendItem(25);
-    composition->AddFirstObj(x);
-    composition->AddFirstObj(iFail ? w : y);  // w carries no name
-    composition->AddLastObj(z);
+    TEVNUVJournalItem* creation = steps.AppendItem(kTEVNUVItemCreate);
+    EXPECT_EQ(creation->AddLastObj(x), S_OK);
+    EXPECT_EQ(creation->AddLastObj(y), S_OK);
+    EXPECT_EQ(creation->SetAssociatedInfo("Pad.1"), S_OK);
+    TEVNUVJournalItem* composition = steps.AppendItem(kTEVNUVItemMerge);
+    EXPECT_EQ(composition->AddFirstObj(x), S_OK);
+    EXPECT_EQ(composition->AddFirstObj(iFail ? w : y), S_OK);  // w carries no name
+    EXPECT_EQ(composition->AddLastObj(z), S_OK);
     TEVListPtrTEVCell expected;
     for (TEVCell* cell : {x, y, z, w}) expected.Append(cell);
-    named->SetExpectedCells(expected);
+    EXPECT_EQ(named->SetExpectedCells(expected), S_OK);
     TEVGNJournalTranslator* created = nullptr;
     EXPECT_EQ(TEVGNJournalTranslator::CreateTEVGNJournalTranslator(*op, created), S_OK);
     const std::unique_ptr<TEVGNJournalTranslator> owner(created);

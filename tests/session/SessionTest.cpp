@@ -59,8 +59,8 @@ TEST_F(SessionTest, NamesThenChecks) {
   TEVCell* moved = NewCell();
   TEVCell* made = NewCell();
   TEVCell* rest = NewCell();
-  AddItem(23, {input}, {moved});
-  AddItem(21, {input}, {made}, "Pad.1");
+  AddItem(kTEVNUVItemKeep, {input}, {moved});
+  AddItem(kTEVNUVItemCreate, {input}, {made}, "Pad.1");
   Expect({moved, made, rest});
 
   EXPECT_EQ(session.CheckNaming(body), E_FAIL) << "not named yet";
@@ -82,8 +82,8 @@ TEST_F(SessionTest, NamesThenChecks) {
 TEST_F(SessionTest, AFailingItemIsTracedUpToTheEntryPoint) {
   TEVCell* first = NewCell();
   TEVCell* unnamed = NewCell();
-  AddItem(21, {}, {first}, "Pad.1");
-  AddItem(21, {unnamed}, {NewCell()});
+  AddItem(kTEVNUVItemCreate, {}, {first}, "Pad.1");
+  AddItem(kTEVNUVItemCreate, {unnamed}, {NewCell()});
   Expect({first, unnamed});
 
   EXPECT_EQ(session.CreateNaming(body, *journal, *op), E_FAIL);
@@ -140,19 +140,19 @@ TEST(SessionLeaks, AllocationFailuresGiveBackWhatWasTaken) {
     }
     (void)body->SetExpectedCells(expected);
     TEVNUVJournalList journal;
-    TEVNUVJournalItem* creation = journal.AppendItem(21);
-    creation->AddFirstObj(cells[0]);
-    creation->AddFirstObj(cells[1]);
-    creation->AddLastObj(cells[2]);
-    creation->AddLastObj(cells[3]);
-    creation->SetAssociatedInfo("Pad.1");
-    TEVNUVJournalItem* transfer = journal.AppendItem(23);
-    transfer->AddFirstObj(cells[2]);
-    transfer->AddLastObj(cells[4]);
-    TEVNUVJournalItem* composition = journal.AppendItem(25);
-    composition->AddFirstObj(cells[3]);
-    composition->AddFirstObj(cells[4]);
-    composition->AddLastObj(cells[5]);
+    TEVNUVJournalItem* creation = journal.AppendItem(kTEVNUVItemCreate);
+    EXPECT_EQ(creation->AddFirstObj(cells[0]), S_OK);
+    EXPECT_EQ(creation->AddFirstObj(cells[1]), S_OK);
+    EXPECT_EQ(creation->AddLastObj(cells[2]), S_OK);
+    EXPECT_EQ(creation->AddLastObj(cells[3]), S_OK);
+    EXPECT_EQ(creation->SetAssociatedInfo("Pad.1"), S_OK);
+    TEVNUVJournalItem* transfer = journal.AppendItem(kTEVNUVItemKeep);
+    EXPECT_EQ(transfer->AddFirstObj(cells[2]), S_OK);
+    EXPECT_EQ(transfer->AddLastObj(cells[4]), S_OK);
+    TEVNUVJournalItem* composition = journal.AppendItem(kTEVNUVItemMerge);
+    EXPECT_EQ(composition->AddFirstObj(cells[3]), S_OK);
+    EXPECT_EQ(composition->AddFirstObj(cells[4]), S_OK);
+    EXPECT_EQ(composition->AddLastObj(cells[5]), S_OK);
     TEVGNSession session;
     LiveObjects::FailAfter(iSucceeding);
     try {

@@ -3,53 +3,9 @@
 #include "TEVCell.h"
 #include "TEVGeometry.h"
 #include "TEVListPtrTEVCell.h"
-#include "TEVSysBftier.h"
-#include "TEVUuid.h"
 #include "attributes/TEVGNAttributeManager.h"
 #include "attributes/TEVGNNameAttribute.h"
 #include "attributes/TEVGNNameAttributeExt.h"
-
-TEVGNRefPtr<TEVGNOperationId> MakeOperationId(const char* iUuid) {
-  TEVUuid uuid;
-  EXPECT_TRUE(TEVUuid::Parse(iUuid, uuid));
-  return TEVGNRefPtr<TEVGNOperationId>(new TEVGNOperationId(uuid));
-}
-
-NamePtr MakeName(std::initializer_list<const char*> iStrings) {
-  TEVListValTEVUnicodeString content;
-  for (const char* s : iStrings) content.Append(TEVUnicodeString(s));
-  NamePtr name;
-  EXPECT_EQ(TEVGNName::BuildFromContent(content, name.Out()), S_OK);
-  return name;
-}
-
-std::vector<std::string> Texts(const TEVGNName& iName) {
-  TEVListValTEVUnicodeString content;
-  iName.GetContent(content);
-  std::vector<std::string> out;
-  for (int i = 1; i <= content.Size(); ++i) out.emplace_back(content[i].CastToCharPtr());
-  return out;
-}
-
-QuietTraces::QuietTraces() {
-  TEVSysBftierSetSink(Sink, this);
-}
-
-QuietTraces::~QuietTraces() {
-  TEVSysBftierSetSink(nullptr, nullptr);
-}
-
-void QuietTraces::Sink(int iCode, const char* iName, void* iSelf) {
-  auto* self = static_cast<QuietTraces*>(iSelf);
-  if (self->_count < 16) self->_entries[self->_count] = Entry{iCode, iName};
-  ++self->_count;
-}
-
-std::vector<Trace> QuietTraces::All() const {
-  std::vector<Trace> all;
-  for (int i = 0; i < _count && i < 16; ++i) all.push_back(Trace{_entries[i].code, _entries[i].name});
-  return all;
-}
 
 void SessionFixture::Restart() {
   body = TEVBody::Create();

@@ -9,54 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "NameHelpers.h"
+#include "QuietTraces.h"
 #include "TEVBody.h"
-#include "TEVGNName.h"
-#include "TEVGNOperationId.h"
-#include "TEVGNRefPtr.h"
 #include "TEVNUVJournalList.h"
 #include "TraceFixture.h"
-
-using NamePtr = TEVGNRefPtr<TEVGNName>;
-
-// The text of this UUID is "aaisem2ekvthpcezvk54zxpo74".
-inline constexpr const char* kUuid = "00112233-4455-6677-8899-aabbccddeeff";
-// The name of that identifier alone: md5 of its text.
-inline constexpr const char* kIdentifierOnly = "960bad0701656d08ea1fb90734d3e2cd";
-
-TEVGNRefPtr<TEVGNOperationId> MakeOperationId(const char* iUuid = kUuid);
-
-// The current reference count of a counted object, read without changing it.
-template <class T>
-ULONG RefCount(T* iObject) {
-  const ULONG count = iObject->AddRef() - 1;
-  iObject->Release();
-  return count;
-}
-
-// A name from its strings: one string gives a simple name, more a composed one.
-NamePtr MakeName(std::initializer_list<const char*> iStrings);
-std::vector<std::string> Texts(const TEVGNName& iName);
-
-// While it lives, failure traces go to a fixed array instead of the record, so that a test counting
-// heap blocks does not count the record's own. The trace names are the library's literals.
-class QuietTraces {
- public:
-  QuietTraces();
-  ~QuietTraces();
-  QuietTraces(const QuietTraces&) = delete;
-  QuietTraces& operator=(const QuietTraces&) = delete;
-  std::vector<Trace> All() const;
-  void Clear() { _count = 0; }
-
- private:
-  static void Sink(int iCode, const char* iName, void* iSelf);
-  struct Entry {
-    int code;
-    const char* name;
-  };
-  Entry _entries[16] = {};
-  int _count = 0;
-};
 
 class SessionFixture : public TraceFixture {
  public:

@@ -1,5 +1,7 @@
 #include "LiveObjects.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -55,6 +57,17 @@ bool LiveObjects::CanFailAllocations() {
 bool LiveObjects::FailureArmed() {
   return false;
 }
+bool LiveObjects::MeasuresBytes() {
+  return false;
+}
+std::size_t LiveObjects::LiveBytes() {
+  return 0;
+}
+std::size_t LiveObjects::PeakBytes() {
+  return 0;
+}
+void LiveObjects::ResetPeak() {}
+void LiveObjects::SetCeiling(std::size_t) {}
 
 #else
 
@@ -62,6 +75,9 @@ namespace {
 std::atomic<std::size_t> gLiveBlocks{0};
 std::atomic<long> gFailCountdown{-1};  // allocations to let through before one fails; -1: none fails
 std::atomic<bool> gFailed{false};      // the one armed by FailAfter did
+std::atomic<std::size_t> gLiveBytes{0};
+std::atomic<std::size_t> gPeakBytes{0};
+std::atomic<std::size_t> gCeiling{0};  // 0: no ceiling
 
 void FailIfDue() {
   long left = gFailCountdown.load(std::memory_order_relaxed);
@@ -74,11 +90,29 @@ void FailIfDue() {
   }
 }
 
+// Counts a block just allocated, or frees it and gives null when it would take the live bytes beyond
+// the ceiling.
+void* Counted(void* p) {
+  if (!p) return nullptr;
+  const std::size_t usable = malloc_usable_size(p);
+  const std::size_t live = gLiveBytes.fetch_add(usable, std::memory_order_relaxed) + usable;
+  const std::size_t ceiling = gCeiling.load(std::memory_order_relaxed);
+  if (ceiling != 0 && live > ceiling) {
+    gLiveBytes.fetch_sub(usable, std::memory_order_relaxed);
+    std::free(p);
+    return nullptr;
+  }
+  std::size_t peak = gPeakBytes.load(std::memory_order_relaxed);
+  while (live > peak && !gPeakBytes.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+  }
+  gLiveBlocks.fetch_add(1, std::memory_order_relaxed);
+  return p;
+}
+
 void* Allocate(std::size_t iSize) {
   FailIfDue();
-  void* p = std::malloc(iSize == 0 ? 1 : iSize);
+  void* p = Counted(std::malloc(iSize == 0 ? 1 : iSize));
   if (!p) throw std::bad_alloc();
-  gLiveBlocks.fetch_add(1, std::memory_order_relaxed);
   return p;
 }
 
@@ -87,15 +121,15 @@ void* AllocateAligned(std::size_t iSize, std::align_val_t iAlign) {
   const auto align = static_cast<std::size_t>(iAlign);
   // aligned_alloc wants a size that is a multiple of the alignment.
   const std::size_t size = (iSize + align - 1) / align * align;
-  void* p = std::aligned_alloc(align, size == 0 ? align : size);
+  void* p = Counted(std::aligned_alloc(align, size == 0 ? align : size));
   if (!p) throw std::bad_alloc();
-  gLiveBlocks.fetch_add(1, std::memory_order_relaxed);
   return p;
 }
 
 void Free(void* p) noexcept {
   if (!p) return;
   gLiveBlocks.fetch_sub(1, std::memory_order_relaxed);
+  gLiveBytes.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
   std::free(p);
 }
 }  // namespace
@@ -128,6 +162,26 @@ bool LiveObjects::CanFailAllocations() {
 
 bool LiveObjects::FailureArmed() {
   return gFailCountdown.load(std::memory_order_relaxed) >= 0;
+}
+
+bool LiveObjects::MeasuresBytes() {
+  return Counting();
+}
+
+std::size_t LiveObjects::LiveBytes() {
+  return gLiveBytes.load(std::memory_order_relaxed);
+}
+
+std::size_t LiveObjects::PeakBytes() {
+  return gPeakBytes.load(std::memory_order_relaxed);
+}
+
+void LiveObjects::ResetPeak() {
+  gPeakBytes.store(LiveBytes(), std::memory_order_relaxed);
+}
+
+void LiveObjects::SetCeiling(std::size_t iBytes) {
+  gCeiling.store(iBytes, std::memory_order_relaxed);
 }
 
 void* operator new(std::size_t n) {

@@ -1,7 +1,8 @@
 // Counts what the process holds on the heap, so that a test can check that a sequence of library calls
-// gives back everything it took, on early returns too. A plain build counts live blocks through a
-// replacement of the global allocation functions; under AddressSanitizer or ThreadSanitizer the
-// sanitizer's own figure of allocated bytes is read instead (a replacement would hide its checks).
+// gives back everything it took, on early returns too, and how many bytes a call held at its peak. A
+// plain build counts live blocks and bytes through the one replacement of the global allocation
+// functions of the tests; under AddressSanitizer or ThreadSanitizer the sanitizer's own figure of
+// allocated bytes is read instead (a replacement would hide its checks), and peaks are not measured.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,17 @@ class LiveObjects {
   static bool CanFailAllocations();
   // Whether the switch is still armed (the allocation that is to fail has not come yet).
   static bool FailureArmed();
+
+  // Where MeasuresBytes() holds (the plain build, the test's own allocation functions in use): heap
+  // bytes allocated through operator new and not yet freed (usable sizes, as malloc reports them), the
+  // highest of them since the last ResetPeak(), and a ceiling of live bytes beyond which an allocation
+  // fails as out-of-memory does (0: none), so that a runaway call fails instead of exhausting the
+  // machine. Elsewhere they read 0 and the ceiling is not kept.
+  static bool MeasuresBytes();
+  static std::size_t LiveBytes();
+  static std::size_t PeakBytes();
+  static void ResetPeak();
+  static void SetCeiling(std::size_t iBytes);
 
  private:
   std::size_t _start;

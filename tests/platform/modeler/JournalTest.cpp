@@ -33,9 +33,9 @@ std::vector<TEVNUVJournalItem*> Walk(const TEVNUVJournalList& iJournal) {
 TEST_F(JournalTest, NextVisitsEveryEntryInOrderIncludingThoseWithoutItem) {
   TEVNUVJournalList journal;
   EXPECT_EQ(journal.Next(nullptr), nullptr);
-  TEVNUVJournalItem* first = journal.AppendItem(21);
+  TEVNUVJournalItem* first = journal.AppendItem(kTEVNUVItemCreate);
   ASSERT_NE(journal.AppendEntry(), nullptr);
-  TEVNUVJournalItem* third = journal.AppendItem(23);
+  TEVNUVJournalItem* third = journal.AppendItem(kTEVNUVItemKeep);
   EXPECT_EQ(journal.GetEntryCount(), 3);
   EXPECT_THAT(Walk(journal), ElementsAre(first, nullptr, third));
 
@@ -46,7 +46,7 @@ TEST_F(JournalTest, NextVisitsEveryEntryInOrderIncludingThoseWithoutItem) {
 
 TEST_F(JournalTest, ItemsKeepAnyIntegerType) {
   TEVNUVJournalList journal;
-  const std::vector<int> types = {INT_MIN, -1, 0, 21, 22, 25, 26, INT_MAX};
+  const std::vector<int> types = {INT_MIN, -1, 0, kTEVNUVItemCreate, 22, kTEVNUVItemMerge, 26, INT_MAX};
   for (int type : types) journal.AppendItem(type);
   std::vector<int> read;
   for (TEVNUVJournalItem* item : Walk(journal)) read.push_back(item->GetType());
@@ -55,7 +55,7 @@ TEST_F(JournalTest, ItemsKeepAnyIntegerType) {
 
 TEST_F(JournalTest, ItemsListCellsAndOtherObjectsAndKeepThemAlive) {
   TEVNUVJournalList journal;
-  TEVNUVJournalItem* item = journal.AppendItem(21);
+  TEVNUVJournalItem* item = journal.AppendItem(kTEVNUVItemCreate);
   TEVCell* cell = nullptr;
   TEVGeometry* point = nullptr;
   {
@@ -83,10 +83,10 @@ TEST_F(JournalTest, ItemsListCellsAndOtherObjectsAndKeepThemAlive) {
 
 TEST_F(JournalTest, AssociatedInfoIsOptionalText) {
   TEVNUVJournalList journal;
-  TEVNUVJournalItem* without = journal.AppendItem(21);
-  TEVNUVJournalItem* with = journal.AppendItem(21);
+  TEVNUVJournalItem* without = journal.AppendItem(kTEVNUVItemCreate);
+  TEVNUVJournalItem* with = journal.AppendItem(kTEVNUVItemCreate);
   EXPECT_EQ(with->SetAssociatedInfo("fillet 2mm"), S_OK);
-  TEVNUVJournalItem* empty = journal.AppendItem(21);
+  TEVNUVJournalItem* empty = journal.AppendItem(kTEVNUVItemCreate);
   EXPECT_EQ(empty->SetAssociatedInfo(nullptr), S_OK);
 
   EXPECT_EQ(without->GetAssociatedInfo(), nullptr);
@@ -100,7 +100,7 @@ TEST_F(JournalTest, AssociatedInfoIsOptionalText) {
 
 TEST_F(JournalTest, TassIsCountedAndFreezesTheJournal) {
   TEVNUVJournalList journal;
-  TEVNUVJournalItem* item = journal.AppendItem(24);
+  TEVNUVJournalItem* item = journal.AppendItem(kTEVNUVItemModify);
   EXPECT_EQ(journal.GetTassCount(), 0);
   EXPECT_EQ(journal.IsFinal(), 0);
   journal.Tass();
@@ -108,7 +108,7 @@ TEST_F(JournalTest, TassIsCountedAndFreezesTheJournal) {
   EXPECT_EQ(journal.IsFinal(), 1);
 
   TEVGeometry_var point = TEVGeometry::Create();
-  EXPECT_EQ(journal.AppendItem(21), nullptr);
+  EXPECT_EQ(journal.AppendItem(kTEVNUVItemCreate), nullptr);
   EXPECT_EQ(journal.AppendEntry(), nullptr);
   EXPECT_EQ(item->AddFirstObj(point.GetPointer()), E_FAIL);
   EXPECT_EQ(item->AddLastObj(point.GetPointer()), E_FAIL);

@@ -1,6 +1,6 @@
 // The model loader's peak heap, as a factor of the file's size, on generated worst cases of a few
 // megabytes: the shapes that make one file byte cost the most memory. The whole process allocates
-// through the counting allocator (CountingAllocator.h), so the peak counts everything the load holds
+// through the tests' counting allocator (LiveObjects.h), so the peak counts everything the load holds
 // at once: the file's bytes, the loader's tables, the model and the report it hands back.
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "CountingAllocator.h"
+#include "LiveObjects.h"
 #include "ModelFileBuilder.h"
 #include "ModelerFixture.h"
 #include "TEVModelFile.h"
@@ -155,6 +155,7 @@ class ModelFileMemoryTest : public ModelerTest {
 }  // namespace
 
 TEST_F(ModelFileMemoryTest, PeakIsLinearInTheFileSize) {
+  if (!LiveObjects::MeasuresBytes()) GTEST_SKIP() << "the allocation functions are a tool's, not the test's";
   for (const Shape& shape : Shapes()) {
     SCOPED_TRACE(shape.what);
     std::size_t size = 0;
@@ -173,17 +174,17 @@ TEST_F(ModelFileMemoryTest, PeakIsLinearInTheFileSize) {
     {
       TEVModel model;
       TEVModelLoadReport report;
-      const std::size_t before = tev_test_memory::Live();
+      const std::size_t before = LiveObjects::LiveBytes();
       // A runaway load fails as out of memory long before it could exhaust the machine.
-      tev_test_memory::SetCeiling(before + 64 * size);
-      tev_test_memory::ResetPeak();
+      LiveObjects::SetCeiling(before + 64 * size);
+      LiveObjects::ResetPeak();
       try {
         hr = TEVModelFile::Load(where, model, report);
       } catch (const std::bad_alloc&) {
         ADD_FAILURE() << "the load ran out of its " << 64 * size << " bytes";
       }
-      peak = tev_test_memory::Peak() - before;
-      tev_test_memory::SetCeiling(0);
+      peak = LiveObjects::PeakBytes() - before;
+      LiveObjects::SetCeiling(0);
       EXPECT_EQ(hr, S_OK) << report.error;
       EXPECT_EQ(report.dropped.size(), shape.dropped);
     }

@@ -71,12 +71,14 @@ class ThrowingAttribute : public TEVNUVStreamAttribute {
   }
   static void Register() {
     TEVNUVAttributeDef* definition = nullptr;
-    Id().SecureInit(
-        "TestThrowingAttribute", "ThrowingAttribute", &TEVNUVStreamAttribute::_UAID, 1,
-        [] { return static_cast<TEVNUVAttribute*>(new ThrowingAttribute()); }, 0, definition);
-    CreatorId().SecureInit(
-        "TestThrowingCreator", "ThrowingAttribute", &TEVNUVStreamAttribute::_UAID, 1,
-        []() -> TEVNUVAttribute* { throw std::runtime_error("creator failed"); }, 0, definition);
+    EXPECT_EQ(Id().SecureInit(
+                  "TestThrowingAttribute", "ThrowingAttribute", &TEVNUVStreamAttribute::_UAID, 1,
+                  [] { return static_cast<TEVNUVAttribute*>(new ThrowingAttribute()); }, 0, definition),
+              S_OK);
+    EXPECT_EQ(CreatorId().SecureInit(
+                  "TestThrowingCreator", "ThrowingAttribute", &TEVNUVStreamAttribute::_UAID, 1,
+                  []() -> TEVNUVAttribute* { throw std::runtime_error("creator failed"); }, 0, definition),
+              S_OK);
   }
   const TEVNUVAttrId* GetAttributeId() const override { return &Id(); }
   const TEVNUVAttributeDef* GetAttributeDefinition() const override { return Id().GetDefinition(); }
@@ -123,10 +125,10 @@ class ModelFileTest : public ModelerTest {
     TestTagAttribute* shared = TestTagAttribute::Make("shared", 7);
     TestTagAttribute* single = TestTagAttribute::Make("single", 8);
     auto* transient = new TestTransientAttribute();
-    c1->PutAttribute(shared);
-    c3->PutAttribute(shared);
-    c2->PutAttribute(transient);
-    c2->PutAttribute(single);
+    EXPECT_EQ(c1->PutAttribute(shared), S_OK);
+    EXPECT_EQ(c3->PutAttribute(shared), S_OK);
+    EXPECT_EQ(c2->PutAttribute(transient), S_OK);
+    EXPECT_EQ(c2->PutAttribute(single), S_OK);
     shared->Release();
     single->Release();
     transient->Release();
@@ -134,7 +136,7 @@ class ModelFileTest : public ModelerTest {
     expected.Append(c3);
     expected.Append(nullptr);
     expected.Append(c1);
-    first->SetExpectedCells(expected);
+    EXPECT_EQ(first->SetExpectedCells(expected), S_OK);
     model.AddBody(first);
     TEVBody_var second = TEVBody::Create();
     second->CreateCell(3);
@@ -182,11 +184,11 @@ TEST_F(ModelFileTest, FormatIsPinned) {
   TEVBody_var body = TEVBody::Create();
   TEVCell* cell = body->CreateCell(2);
   TestTagAttribute* tag = TestTagAttribute::Make("n", 7);
-  cell->PutAttribute(tag);
+  EXPECT_EQ(cell->PutAttribute(tag), S_OK);
   tag->Release();
   TEVListPtrTEVCell expected;
   expected.Append(cell);
-  body->SetExpectedCells(expected);
+  EXPECT_EQ(body->SetExpectedCells(expected), S_OK);
   model.AddBody(body);
 
   const std::vector<unsigned char> golden = {
@@ -342,8 +344,9 @@ TEST_F(ModelFileTest, LoadsRunWhileIdentifiersRegister) {
       auto id = std::make_unique<TEVNUVAttrId>();
       TEVNUVAttributeDef* definition = nullptr;
       const std::string name = "TestPassingAttribute" + std::to_string(i);
-      id->SecureInit(name.c_str(), "Passing", &TEVNUVStreamAttribute::_UAID, 1,
-                     &TestTagAttribute::CreateEmpty, 0, definition);
+      EXPECT_EQ(id->SecureInit(name.c_str(), "Passing", &TEVNUVStreamAttribute::_UAID, 1,
+                               &TestTagAttribute::CreateEmpty, 0, definition),
+                S_OK);
     }  // each identifier unregisters as it is destroyed
   });
   std::vector<std::thread> loaders;
@@ -527,7 +530,7 @@ TEST_F(ModelFileTest, SaveKeepsTheModeOfTheFileItReplaces) {
 TEST_F(ModelFileTest, SaveRefusesAStreamableAttributeOfAnUnregisteredIdentifier) {
   TEVModel model = SampleModel();
   auto* attribute = new UnregisteredAttribute();
-  model.GetBody(2)->GetCell(1)->PutAttribute(attribute);
+  EXPECT_EQ(model.GetBody(2)->GetCell(1)->PutAttribute(attribute), S_OK);
   attribute->Release();
   std::vector<unsigned char> bytes = {1};
   std::string error;
@@ -785,7 +788,7 @@ TEST_F(ModelFileTest, OutOfMemoryInAnAttributeLeavesTheLoadWithoutLeaks) {
   TEVModel model;
   model.AddBody(TEVBody::Create());
   TEVModelLoadReport report;
-  EXPECT_THROW(TEVModelFile::LoadFromBytes(bytes.data(), bytes.size(), model, report), std::bad_alloc);
+  EXPECT_THROW((void)TEVModelFile::LoadFromBytes(bytes.data(), bytes.size(), model, report), std::bad_alloc);
   EXPECT_EQ(model.GetBodyCount(), 0);
   // The fixture checks that the attribute rebuilt before the failure and the one being read are freed.
 }

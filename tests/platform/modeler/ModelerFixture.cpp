@@ -15,8 +15,9 @@ TEVNUVAttributeDef* TestTagAttribute::Register() {
   static const short marker = TEVNUVStreamAttribute::TEVNUVAttrIdSecureInit();
   (void)marker;
   TEVNUVAttributeDef* definition = nullptr;
-  Id().SecureInit("TestTagAttribute", "TestTagAttribute", &TEVNUVStreamAttribute::_UAID, 1, &CreateEmpty, 0,
-                  definition);
+  EXPECT_EQ(Id().SecureInit("TestTagAttribute", "TestTagAttribute", &TEVNUVStreamAttribute::_UAID, 1,
+                            &CreateEmpty, 0, definition),
+            S_OK);
   return definition;
 }
 
@@ -43,14 +44,5 @@ TEVNUVAttrId& TestTransientAttribute::Id() {
 
 void ModelerTest::SetUp() {
   TestTagAttribute::Register();
-  tev_test::ResetModelerSwitches();
-  _liveObjects = tev_test::LiveBaseUnknownObjects();
-  _liveAttributes = tev_test::LiveNUVVirtualObjects();
-}
-
-void ModelerTest::TearDown() {
-  tev_test::ResetModelerSwitches();
-  EXPECT_EQ(tev_test::LiveBaseUnknownObjects(), _liveObjects)
-      << "object-modeler objects leaked or freed twice";
-  EXPECT_EQ(tev_test::LiveNUVVirtualObjects(), _liveAttributes) << "attributes leaked or freed twice";
+  ModelerObjectsTest::SetUp();
 }

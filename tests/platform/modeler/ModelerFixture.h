@@ -1,6 +1,6 @@
 // Shared pieces of the modeler suites: a streamable attribute class of the tests' own, registered
-// once under "TestTagAttribute", and a fixture that resets the modeler's switches and fails a test
-// that leaves object-modeler objects or attributes alive.
+// once under "TestTagAttribute", and a fixture that registers it before each test and, like every
+// suite of modeler objects, fails a test that leaves object-modeler objects or attributes alive.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ModelerObjectsTest.h"
 #include "TEVMathStream.h"
 #include "TEVModelerTestSwitches.h"
 #include "TEVNUVStreamAttribute.h"
@@ -46,12 +47,7 @@ class TestTransientAttribute : public TEVNUVAttribute {
   const TEVNUVAttributeDef* GetAttributeDefinition() const override { return nullptr; }
 };
 
-class ModelerTest : public ::testing::Test {
+class ModelerTest : public ModelerObjectsTest {
  protected:
   void SetUp() override;
-  void TearDown() override;
-
- private:
-  long _liveObjects = 0;
-  long _liveAttributes = 0;
 };

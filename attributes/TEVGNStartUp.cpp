@@ -1,0 +1,10 @@
+#include "TEVGNStartUp.h"
+
+#include "TEVGNNameAttribute.h"
+#include "TEVGNNameAttributeExt.h"
+
+void TEVGNStartUp::Run() {
+  TEVGNNameAttributeExt::FillDictionary();
+  TEVGNNameAttribute::BuildAttributeId();
+  TEVGNNameAttribute::RegisterAttributeId();
+}
