@@ -98,10 +98,11 @@ present() {
       ;;
     pkg) command -v pkg-config >/dev/null 2>&1 && pkg-config --exists "$what" ;;
     link)
+      # A fuzz target's entry point; a program of its own with main when libFuzzer does not bring one.
+      local program='extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }'
+      [[ "$what" == *fuzzer* ]] || program+=$'\nint main() { return 0; }'
       command -v "$compiler" >/dev/null 2>&1 &&
-        printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n%s\n' \
-          "$([[ "$what" == *fuzzer* ]] || echo 'int main() { return 0; }')" |
-        "$compiler" "$what" -x c++ - -o /dev/null >/dev/null 2>&1
+        printf '%s\n' "$program" | "$compiler" "$what" -x c++ - -o /dev/null >/dev/null 2>&1
       ;;
   esac
 }
@@ -170,7 +171,8 @@ fi
 check
 if [ ${#missing[@]} -gt 0 ]; then
   if [ "$unknown" -eq 1 ]; then
-    report "no Debian package is known for some of them: install them, or set CXX to a compiler that has them."
+    report "no Debian package is known for some of them: install them, or set CXX to a compiler that has
+them."
   else
     report "still missing after installing ${packages[*]}."
   fi
