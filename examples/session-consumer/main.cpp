@@ -45,6 +45,11 @@ bool Name(const TEVBody_var& iBody, TEVNUVJournalList& ioJournal, const char* iU
          SUCCEEDED(session.CheckNaming(iBody));
 }
 
+int Fail(const char* iWhat) {
+  std::cerr << "session-consumer: " << iWhat << "\n";
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,7 +58,7 @@ int main(int argc, char** argv) {
   // A block's corner: three faces named by their roles, and the edges where two of them meet named from
   // those two faces.
   TEVBody_var block = TEVBody::Create();
-  if (!block) return 1;
+  if (!block) return Fail("out of memory");
   TEVCell* top = block->CreateCell(2);
   TEVCell* front = block->CreateCell(2);
   TEVCell* side = block->CreateCell(2);
@@ -67,12 +72,12 @@ int main(int argc, char** argv) {
       !Record(blockJournal, kTEVNUVItemCreate, {top, front}, {topFront}) ||
       !Record(blockJournal, kTEVNUVItemCreate, {top, side}, {topSide}) ||
       !Name(block, blockJournal, "3f5b1c2e-8d4a-4c1e-9a7b-1e2d3c4b5a60"))
-    return 1;
+    return Fail("the block could not be built or named");
 
   // A pad on the top face, flush with the front: the top face is modified, the side face kept; the pad's
   // cap and front side are new, and its front side merges with the block's front face.
   TEVBody_var pad = TEVBody::Create();
-  if (!pad) return 1;
+  if (!pad) return Fail("out of memory");
   TEVCell* padTop = pad->CreateCell(2);
   TEVCell* padSide = pad->CreateCell(2);
   TEVCell* cap = pad->CreateCell(2);
@@ -87,18 +92,18 @@ int main(int argc, char** argv) {
       !Record(padJournal, kTEVNUVItemMerge, {front, padFront}, {padFront}) ||
       !Record(padJournal, kTEVNUVItemCreate, {cap, padFront}, {capFront}) ||
       !Name(pad, padJournal, "7c2e9d41-5b3a-4f6e-8c1d-2a3b4c5d6e7f"))
-    return 1;
+    return Fail("the pad could not be built or named");
 
   // The names, read through a name manager (lent: valid while the cells carry them).
   TEVGNRefPtr<TEVGNNameManager> manager;
-  if (FAILED(TEVGNSession().CreateNameManager(manager.Out()))) return 1;
+  if (FAILED(TEVGNSession().CreateNameManager(manager.Out()))) return Fail("no name manager");
   const char* padLabels[] = {"top", "side", "cap", "front", "cap-front"};
   std::cout << "Pad, named through the session:\n";
   for (int i = 1; i <= pad->GetCellCount(); ++i) {
     TEVGNName* name = nullptr;
-    if (FAILED(manager->GetNameOfCell(TEVCell_var(pad->GetCell(i)), name))) return 1;
+    if (FAILED(manager->GetNameOfCell(TEVCell_var(pad->GetCell(i)), name))) return Fail("a cell has no name");
     std::cout << "  " << std::left << std::setw(10) << padLabels[i - 1];
-    if (FAILED(name->Dump(std::cout))) return 1;
+    if (FAILED(name->Dump(std::cout))) return Fail("a name could not be printed");
   }
 
   // The pad's side face is the block's, unchanged: it carries on the same name.
@@ -108,7 +113,7 @@ int main(int argc, char** argv) {
   if (FAILED(manager->GetNameOfCell(TEVCell_var(side), blockSideName)) ||
       FAILED(manager->GetNameOfCell(TEVCell_var(padSide), padSideName)) ||
       FAILED(padSideName->IsEqual(blockSideName, kept)) || !kept)
-    return 1;
+    return Fail("the pad's side lost the name of the block's side");
   std::cout << "the pad's side carries the name of the block's side\n";
 
   // Saved with the model, the names load back with it: every loaded cell carries a name equal to the
@@ -117,22 +122,20 @@ int main(int argc, char** argv) {
   model.AddBody(block);
   model.AddBody(pad);
   std::string error;
-  if (FAILED(TEVModelFile::Save(model, path, error))) {
-    std::cerr << "save: " << error << "\n";
-    return 1;
-  }
+  if (FAILED(TEVModelFile::Save(model, path, error))) return Fail(("save: " + error).c_str());
   TEVModel loaded;
   TEVModelLoadReport report;
-  if (FAILED(TEVModelFile::Load(path, loaded, report)) || !report.dropped.empty()) {
-    std::cerr << "load: " << report.error << "\n";
-    return 1;
-  }
+  if (FAILED(TEVModelFile::Load(path, loaded, report))) return Fail(("load: " + report.error).c_str());
+  if (!report.dropped.empty()) return Fail(("load: " + report.dropped.front().Describe()).c_str());
+  if (loaded.GetBodyCount() != model.GetBodyCount()) return Fail("load: bodies missing");
   int equal = 0;
   int cells = 0;
   for (int b = 1; b <= model.GetBodyCount(); ++b) {
     const TEVBody_var& saved = model.GetBody(b);
     const TEVBody_var& back = loaded.GetBody(b);
-    if (FAILED(TEVGNSession().CheckNaming(back))) return 1;
+    if (back->GetCellCount() != saved->GetCellCount()) return Fail("load: cells missing");
+    if (FAILED(TEVGNSession().CheckNaming(back)))
+      return Fail("a loaded cell that must carry a name has none");
     for (int c = 1; c <= saved->GetCellCount(); ++c, ++cells) {
       TEVGNName* before = nullptr;
       TEVGNName* after = nullptr;
@@ -145,5 +148,5 @@ int main(int argc, char** argv) {
   }
   std::cout << "saved and loaded " << path << ": " << loaded.GetBodyCount() << " bodies checked, " << equal
             << " of " << cells << " names equal to those saved\n";
-  return equal == cells && loaded.GetBodyCount() == model.GetBodyCount() ? 0 : 1;
+  return equal == cells ? 0 : 1;
 }
