@@ -39,13 +39,14 @@ class JsonWriter {
   void String(std::string_view iText);
   void Bool(bool iValue);
   void Null();
+  // Integers only; a bool is written by Bool, never as a number.
   template <std::integral T>
-  void Number(T iValue) {
+  requires(!std::same_as<T, bool>) void Number(T iValue) {
     BeforeValue();
     char digits[24];
     const auto [end, error] = std::to_chars(digits, digits + sizeof digits, iValue);
     (void)error;  // 24 characters hold every 64-bit integer
-    _buffer.append(digits, end);
+    _buffer.append(digits, static_cast<std::size_t>(end - digits));
   }
 
   // Member shorthands: the key, then the value.
@@ -54,7 +55,7 @@ class JsonWriter {
     String(iText);
   }
   template <std::integral T>
-  void Member(std::string_view iKey, T iValue) {
+  requires(!std::same_as<T, bool>) void Member(std::string_view iKey, T iValue) {
     Key(iKey);
     Number(iValue);
   }

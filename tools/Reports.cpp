@@ -211,9 +211,11 @@ void WriteDump(const ModelView& iModel, const BodyView* iOnly, bool iJson, std::
     const std::size_t width = LabelWidth(body->cells);
     for (const CellView& cell : body->cells) {
       std::string attribute = "-";
-      if (cell.attributeNumber)
-        attribute =
-            "a" + std::to_string(cell.attributeNumber) + (carried[cell.attributeNumber] > 1 ? "*" : "");
+      if (cell.attributeNumber) {
+        attribute = 'a';
+        attribute += std::to_string(cell.attributeNumber);
+        if (carried[cell.attributeNumber] > 1) attribute += '*';
+      }
       iOut << "  " << Padded(cell.label, width) << "  " << Padded(DimensionName(cell.dimension), 6) << "  "
            << Padded(attribute, 6) << "  " << NameText(cell) << "\n";
     }
