@@ -25,12 +25,22 @@ struct Ratio {
   const char* measured;
   std::vector<const char*> floors;  // the fastest of these divides
   const char* other;                // a second reference, shown beside (may be null)
+  bool realTime = false;            // wall-clock times (benchmarks of child processes) instead of CPU
+  const char* counter = nullptr;    // a counter divided the same way, shown beside (may be null)
 };
 
 const std::vector<Ratio> kRatios = {
     {"BM_CreateGNName", {"BM_Md5Nettle", "BM_Md5OpenSslLow"}, "BM_Md5Evp"},
     {"BM_ComputeHashKey", {"BM_StdHash"}, nullptr},
     {"BM_IsEqual_Equal", {"BM_UnorderedSetEqual"}, nullptr},
+    {"BM_ToolDumpJson", {"BM_ToolDumpText"}, nullptr, true, "max RSS MB"},
+};
+
+// What one benchmark case measured: its times per iteration and its counters.
+struct Measure {
+  double cpuNs = 0;
+  double realNs = 0;
+  std::map<std::string, double> counters;
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -42,11 +52,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (run.error_occurred) continue;
       std::string name = run.run_name.function_name;
       if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
-      const double ns = run.GetAdjustedCPUTime() * Scale(run.time_unit);
+      Measure measure;
+      measure.cpuNs = run.GetAdjustedCPUTime() * Scale(run.time_unit);
+      measure.realNs = run.GetAdjustedRealTime() * Scale(run.time_unit);
+      for (const auto& [counter, value] : run.counters) measure.counters[counter] = value.value;
       if (run.run_type == Run::RT_Aggregate) {
-        if (run.aggregate_name == "median") _median[name] = ns;
+        if (run.aggregate_name == "median") _median[name] = measure;
       } else {
-        _single[name] = ns;
+        _single[name] = measure;
       }
     }
     ConsoleReporter::ReportRuns(iRuns);
@@ -55,32 +68,42 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     for (const Ratio& ratio : kRatios) {
+      const auto time = [&](const Measure& iMeasure) {
+        return ratio.realTime ? iMeasure.realNs : iMeasure.cpuNs;
+      };
       bool header = false;
-      for (const auto& [name, ns] : Times()) {
+      for (const auto& [name, measure] : Measures()) {
         const std::string prefix = std::string(ratio.measured) + "/";
         if (name.rfind(prefix, 0) != 0) continue;
         const std::string label = name.substr(prefix.size());
-        double floor = 0;
+        const double ns = time(measure);
+        const Measure* floor = nullptr;
         std::string floorName;
         for (const char* f : ratio.floors) {
-          const double t = Lookup(std::string(f) + "/" + label);
-          if (t > 0 && (floor == 0 || t < floor)) {
-            floor = t;
+          const Measure* candidate = Lookup(std::string(f) + "/" + label);
+          if (candidate && time(*candidate) > 0 && (!floor || time(*candidate) < time(*floor))) {
+            floor = candidate;
             floorName = f;
           }
         }
-        if (floor == 0) continue;
+        if (!floor) continue;
         if (!header) {
           std::printf("\n%-24s %12s %12s %7s  (floor)", ratio.measured, "ns", "floor ns", "ratio");
           if (ratio.other) std::printf(" %12s %7s", ratio.other, "ratio");
+          if (ratio.counter) std::printf(" %12s %12s %7s", ratio.counter, "floor", "ratio");
           std::printf("\n");
           header = true;
         }
-        std::printf("%-24s %12.1f %12.1f %7.2f  (%s)", label.c_str(), ns, floor, ns / floor,
+        std::printf("%-24s %12.1f %12.1f %7.2f  (%s)", label.c_str(), ns, time(*floor), ns / time(*floor),
                     floorName.c_str());
         if (ratio.other) {
-          const double other = Lookup(std::string(ratio.other) + "/" + label);
-          if (other > 0) std::printf(" %12.1f %7.2f", other, ns / other);
+          const Measure* other = Lookup(std::string(ratio.other) + "/" + label);
+          if (other && time(*other) > 0) std::printf(" %12.1f %7.2f", time(*other), ns / time(*other));
+        }
+        if (ratio.counter) {
+          const double value = Counter(measure, ratio.counter);
+          const double reference = Counter(*floor, ratio.counter);
+          if (reference > 0) std::printf(" %12.1f %12.1f %7.2f", value, reference, value / reference);
         }
         std::printf("\n");
       }
@@ -102,16 +125,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
     return 1;
   }
+  static double Counter(const Measure& iMeasure, const char* iName) {
+    const auto it = iMeasure.counters.find(iName);
+    return it == iMeasure.counters.end() ? 0 : it->second;
+  }
   // Medians when the run had repetitions, single runs otherwise.
-  const std::map<std::string, double>& Times() const { return _median.empty() ? _single : _median; }
-  double Lookup(const std::string& iName) const {
-    const auto& times = Times();
-    const auto it = times.find(iName);
-    return it == times.end() ? 0 : it->second;
+  const std::map<std::string, Measure>& Measures() const { return _median.empty() ? _single : _median; }
+  const Measure* Lookup(const std::string& iName) const {
+    const auto& measures = Measures();
+    const auto it = measures.find(iName);
+    return it == measures.end() ? nullptr : &it->second;
   }
 
-  std::map<std::string, double> _single;
-  std::map<std::string, double> _median;
+  std::map<std::string, Measure> _single;
+  std::map<std::string, Measure> _median;
 };
 
 }  // namespace

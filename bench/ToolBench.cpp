@@ -1,17 +1,28 @@
-// The tevgn tool on generated histories of N cells: reading a history, and running it (building the
-// bodies and journals, naming and checking every body, saving the model file). Two operations of N/2
-// cells each: a grid of faces, each made by an item with its own text, and of edges, each made from two
-// faces; then a copy of the grid whose faces are kept and whose edges are modified.
+// The tevgn tool on generated histories of N cells: reading a history, running it (building the
+// bodies and journals, naming and checking every body, saving the model file), and dumping the saved
+// model as text and as JSON. Two operations of N/2 cells each: a grid of faces, each made by an item
+// with its own text, and of edges, each made from two faces; then a copy of the grid whose faces are
+// kept and whose edges are modified.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "History.h"
 #include "Run.h"
+
+extern char** environ;
 
 namespace {
 
@@ -80,6 +91,117 @@ void BM_ToolRunHistory(benchmark::State& ioState) {
                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The model of a generated history of N cells, saved once per size for the whole run.
+const std::string& SavedModel(std::size_t iCells) {
+  static std::map<std::size_t, std::string> models;
+  std::string& path = models[iCells];
+  if (!path.empty()) return path;
+  path = (std::filesystem::temp_directory_path() /
+          ("tevgn-bench-" + std::to_string(::getpid()) + "-" + std::to_string(iCells) + ".model"))
+             .string();
+  tevgn::RunOptions options;
+  options.quiet = true;
+  std::ostringstream out;
+  std::ostringstream err;
+  const tevgn::History history = tevgn::ParseHistory(GenerateHistory(iCells), "bench.json");
+  if (tevgn::RunHistory(history, path, options, out, err) != tevgn::kSuccess) path.clear();
+  std::atexit([] {
+    std::error_code error;
+    for (const auto& [cells, model] : models) std::filesystem::remove(model, error);
+  });
+  return path;
+}
+
+struct ChildRun {
+  bool ok = false;
+  double seconds = 0;   // wall clock, from start to exit
+  double cpu = 0;       // user and system time of the command
+  double maxRssMb = 0;  // the command's peak resident memory
+  std::uintmax_t outputBytes = 0;
+};
+
+// The command under measure: the tool built with this benchmark, or the one TEVGN_BENCH_TOOL names (an
+// older build, to compare with the same harness).
+std::string ToolPath() {
+  const char* other = std::getenv("TEVGN_BENCH_TOOL");
+  return other && *other ? other : TEVGN_TOOL_PATH;
+}
+
+// Runs the tool as a process of its own, its output into a file, through MeasureProcess (which says why a
+// direct child would not do), and reads what that reports of the run.
+ChildRun RunToolProcess(const std::vector<std::string>& iArguments, const std::string& iOutput) {
+  const std::string report = iOutput + ".measure";
+  std::vector<std::string> arguments{TEVGN_MEASURE_PATH, iOutput, ToolPath()};
+  arguments.insert(arguments.end(), iArguments.begin(), iArguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, report.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  ChildRun run;
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return run;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  std::FILE* file = std::fopen(report.c_str(), "r");
+  long maxRssKb = 0;
+  int code = -1;
+  if (file && std::fscanf(file, "%lf %lf %ld %d", &run.seconds, &run.cpu, &maxRssKb, &code) == 4)
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && code == 0;
+  if (file) std::fclose(file);
+  run.maxRssMb = static_cast<double>(maxRssKb) / 1024.0;
+  std::error_code error;
+  run.outputBytes = std::filesystem::file_size(iOutput, error);
+  std::filesystem::remove(report, error);
+  return run;
+}
+
+// `tevgn dump MODEL` (text) or `tevgn dump MODEL --json`, as a process of its own, timed by the wall
+// clock of each run. Counters: the peak resident memory and CPU time of the process, the output's size.
+void ToolDump(benchmark::State& ioState, bool iJson) {
+  const std::string& model = SavedModel(static_cast<std::size_t>(ioState.range(0)));
+  if (model.empty()) {
+    ioState.SkipWithError("the history did not run");
+    return;
+  }
+  const std::string output = model + (iJson ? ".json" : ".txt");
+  std::vector<std::string> arguments{"dump", model};
+  if (iJson) arguments.emplace_back("--json");
+  double maxRss = 0;
+  double cpu = 0;
+  ChildRun run;
+  for (auto _ : ioState) {
+    run = RunToolProcess(arguments, output);
+    if (!run.ok) {
+      ioState.SkipWithError("tevgn dump failed");
+      break;
+    }
+    ioState.SetIterationTime(run.seconds);
+    maxRss = std::max(maxRss, run.maxRssMb);
+    cpu += run.cpu;
+  }
+  std::error_code error;
+  std::filesystem::remove(output, error);
+  ioState.counters["max RSS MB"] = maxRss;
+  ioState.counters["cpu s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+  ioState.counters["output MB"] = static_cast<double>(run.outputBytes) / 1e6;
+  ioState.counters["cells/s"] = benchmark::Counter(static_cast<double>(ioState.range(0)),
+                                                   benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_ToolDumpText(benchmark::State& ioState) {
+  ToolDump(ioState, false);
+}
+void BM_ToolDumpJson(benchmark::State& ioState) {
+  ToolDump(ioState, true);
+}
+
 BENCHMARK(BM_ToolLoadHistory)
     ->Arg(10000)
     ->Arg(100000)
@@ -91,6 +213,20 @@ BENCHMARK(BM_ToolRunHistory)
     ->Arg(100000)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// Text first: the ratio table at the end divides the JSON dump by it, in time and in peak memory.
+BENCHMARK(BM_ToolDumpText)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+BENCHMARK(BM_ToolDumpJson)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
     ->Iterations(3);
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ModelView.h"
 
+#include <unordered_map>
+
 #include "BodyLabels.h"
 #include "Naming.h"
 #include "TEVGNName.h"
@@ -18,6 +20,7 @@ bool ModelView::Load(const std::string& iPath, std::string& oError) {
   BodyLabels::Register();
   _path = iPath;
   _bodies.clear();
+  _attributeCount = 0;
   _warnings.clear();
   TEVModelLoadReport report;
   if (FAILED(TEVModelFile::Load(iPath, _model, report))) {
@@ -36,6 +39,7 @@ bool ModelView::Load(const std::string& iPath, std::string& oError) {
   }
 
   _reader = std::make_unique<NameReader>();
+  std::unordered_map<const TEVNUVAttribute*, std::size_t> numbers;
   _bodies.resize(static_cast<std::size_t>(_model.GetBodyCount()));
   for (int b = 1; b <= _model.GetBodyCount(); ++b) {
     const TEVBody_var& body = _model.GetBody(b);
@@ -58,6 +62,9 @@ bool ModelView::Load(const std::string& iPath, std::string& oError) {
         cellView.label = "@" + std::to_string(b) + "." + std::to_string(c);
       }
       cellView.attribute = _reader->AttributeOf(cell);
+      if (cellView.attribute) {
+        cellView.attributeNumber = numbers.try_emplace(cellView.attribute, numbers.size() + 1).first->second;
+      }
       cellView.name = _reader->NameOf(cell);
       if (cellView.name) {
         cellView.simple = cellView.name->IsSimple();
@@ -70,6 +77,7 @@ bool ModelView::Load(const std::string& iPath, std::string& oError) {
     }
     if (view.name.empty()) view.name = "@" + std::to_string(b);
   }
+  _attributeCount = numbers.size();
   return true;
 }
 

@@ -23,7 +23,10 @@ struct CellView {
   int dimension = 0;
   TEVGNName* name = nullptr;                   // lent by the model; null for a cell without name
   const TEVNUVAttribute* attribute = nullptr;  // its name attribute, or null
-  std::vector<std::string> strings;            // the name's strings, as the name holds them
+  // The label of its name attribute in this model, the same in every output: attributes are numbered
+  // 1, 2, ... in the order they first appear over the model's bodies and cells; 0 without one.
+  std::size_t attributeNumber = 0;
+  std::vector<std::string> strings;  // the name's strings, as the name holds them
   bool simple = false;
 };
 
@@ -46,6 +49,8 @@ class ModelView {
 
   const std::string& Path() const { return _path; }
   const std::vector<BodyView>& Bodies() const { return _bodies; }
+  // How many distinct name attributes the model's cells carry (the highest attribute number).
+  std::size_t AttributeCount() const { return _attributeCount; }
   const TEVModel& Model() const { return _model; }
   const std::vector<std::string>& Warnings() const { return _warnings; }
 
@@ -59,6 +64,7 @@ class ModelView {
   TEVModel _model;
   std::unique_ptr<NameReader> _reader;
   std::vector<BodyView> _bodies;
+  std::size_t _attributeCount = 0;
   std::vector<std::string> _warnings;
 };
 

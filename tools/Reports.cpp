@@ -1,19 +1,16 @@
 #include "Reports.h"
 
 #include <algorithm>
-#include <map>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <string_view>
 #include <unordered_map>
 
+#include "JsonWriter.h"
 #include "TEVGNName.h"
 
 namespace tevgn {
 
 namespace {
-
-using nlohmann::ordered_json;
 
 // Cells of a body indexed by the content of their names: equal names hold the same set of strings, so
 // the sorted distinct strings are a key under which equal names meet; the library's own IsEqual and
@@ -84,10 +81,22 @@ std::string Labels(const std::vector<const CellView*>& iCells) {
   return text;
 }
 
-ordered_json LabelArray(const std::vector<const CellView*>& iCells) {
-  ordered_json labels = ordered_json::array();
-  for (const CellView* cell : iCells) labels.push_back(cell->label);
-  return labels;
+void LabelArray(JsonWriter& ioJson, const std::vector<const CellView*>& iCells) {
+  ioJson.BeginArray();
+  for (const CellView* cell : iCells) ioJson.String(cell->label);
+  ioJson.EndArray();
+}
+
+void StringArray(JsonWriter& ioJson, const std::vector<std::string>& iStrings) {
+  ioJson.BeginArray();
+  for (const std::string& text : iStrings) ioJson.String(text);
+  ioJson.EndArray();
+}
+
+// The opening of every JSON document the tool writes: the version of its layout (docs/json-output.md).
+void BeginDocument(JsonWriter& ioJson) {
+  ioJson.BeginObject();
+  ioJson.Member("format", kJsonFormat);
 }
 
 std::string NameText(const CellView& iCell) {
@@ -95,9 +104,16 @@ std::string NameText(const CellView& iCell) {
   return std::string(iCell.simple ? "simple   " : "composed ") + JoinStrings(iCell.strings);
 }
 
-ordered_json NameJson(const CellView& iCell) {
-  if (!iCell.name) return nullptr;
-  return ordered_json{{"kind", iCell.simple ? "simple" : "composed"}, {"strings", iCell.strings}};
+void NameJson(JsonWriter& ioJson, const CellView& iCell) {
+  if (!iCell.name) {
+    ioJson.Null();
+    return;
+  }
+  ioJson.BeginObject();
+  ioJson.Member("kind", iCell.simple ? "simple" : "composed");
+  ioJson.Key("strings");
+  StringArray(ioJson, iCell.strings);
+  ioJson.EndObject();
 }
 
 std::size_t LabelWidth(const std::vector<CellView>& iCells) {
@@ -114,42 +130,76 @@ std::string Padded(std::string iText, std::size_t iWidth) {
 }  // namespace
 
 void WriteDump(const ModelView& iModel, const BodyView* iOnly, bool iJson, std::ostream& iOut) {
-  // Attributes are numbered in the order they first appear; a number shown on several cells is one
-  // attribute object, and so one name object, shared by them.
-  std::map<const TEVNUVAttribute*, std::size_t> numbers;
-  std::vector<std::vector<const CellView*>> carriers;
+  // An attribute's number is the model's (CellView::attributeNumber), whatever is shown. A number shown
+  // on several of the cells shown is one attribute object, and so one name object, shared by them.
   std::vector<const BodyView*> bodies;
   for (const BodyView& body : iModel.Bodies())
     if (!iOnly || &body == iOnly) bodies.push_back(&body);
+  std::vector<std::size_t> carried(iModel.AttributeCount() + 1, 0);
   for (const BodyView* body : bodies)
-    for (const CellView& cell : body->cells) {
-      if (!cell.attribute) continue;
-      const auto [it, inserted] = numbers.emplace(cell.attribute, numbers.size() + 1);
-      if (inserted) carriers.emplace_back();
-      carriers[it->second - 1].push_back(&cell);
-    }
+    for (const CellView& cell : body->cells) ++carried[cell.attributeNumber];
+  // The cells of each shared attribute, grouped by number in one array: first[n] is where the cells of
+  // attribute n start.
+  std::vector<std::size_t> first(carried.size() + 1, 0);
+  for (std::size_t n = 1; n < carried.size(); ++n)
+    first[n + 1] = first[n] + (carried[n] > 1 ? carried[n] : 0);
+  std::vector<const CellView*> sharing(first.back());
+  {
+    std::vector<std::size_t> next(first.begin(), first.end() - 1);
+    for (const BodyView* body : bodies)
+      for (const CellView& cell : body->cells)
+        if (cell.attributeNumber && carried[cell.attributeNumber] > 1)
+          sharing[next[cell.attributeNumber]++] = &cell;
+  }
+  const auto sharedCells = [&](std::size_t iNumber) {
+    return std::vector<const CellView*>(sharing.begin() + static_cast<std::ptrdiff_t>(first[iNumber]),
+                                        sharing.begin() + static_cast<std::ptrdiff_t>(first[iNumber + 1]));
+  };
 
   if (iJson) {
-    ordered_json document{{"model", iModel.Path()}, {"bodies", ordered_json::array()}};
+    JsonWriter json(iOut);
+    BeginDocument(json);
+    json.Member("model", iModel.Path());
+    json.Key("bodies");
+    json.BeginArray();
     for (const BodyView* body : bodies) {
-      ordered_json cells = ordered_json::array();
+      json.BeginObject();
+      json.Member("body", body->name);
+      json.Member("position", body->position);
+      json.Key("cells");
+      json.BeginArray();
       for (const CellView& cell : body->cells) {
-        ordered_json entry{{"cell", cell.label},
-                           {"position", cell.position},
-                           {"kind", DimensionName(cell.dimension)},
-                           {"name", NameJson(cell)}};
-        entry["attribute"] =
-            cell.attribute ? ordered_json(numbers.at(cell.attribute)) : ordered_json(nullptr);
-        cells.push_back(std::move(entry));
+        json.BeginObject();
+        json.Member("cell", cell.label);
+        json.Member("position", cell.position);
+        json.Member("kind", DimensionName(cell.dimension));
+        json.Key("name");
+        NameJson(json, cell);
+        json.Key("attribute");
+        if (cell.attributeNumber) {
+          json.Number(cell.attributeNumber);
+        } else {
+          json.Null();
+        }
+        json.EndObject();
       }
-      document["bodies"].push_back({{"body", body->name}, {"position", body->position}, {"cells", cells}});
+      json.EndArray();
+      json.EndObject();
     }
-    ordered_json shared = ordered_json::array();
-    for (std::size_t a = 0; a < carriers.size(); ++a)
-      if (carriers[a].size() > 1)
-        shared.push_back({{"attribute", a + 1}, {"cells", LabelArray(carriers[a])}});
-    document["shared"] = std::move(shared);
-    iOut << document.dump(2) << "\n";
+    json.EndArray();
+    json.Key("shared");
+    json.BeginArray();
+    for (std::size_t n = 1; n < carried.size(); ++n) {
+      if (carried[n] < 2) continue;
+      json.BeginObject();
+      json.Member("attribute", n);
+      json.Key("cells");
+      LabelArray(json, sharedCells(n));
+      json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+    json.Finish();
     return;
   }
 
@@ -161,20 +211,21 @@ void WriteDump(const ModelView& iModel, const BodyView* iOnly, bool iJson, std::
     const std::size_t width = LabelWidth(body->cells);
     for (const CellView& cell : body->cells) {
       std::string attribute = "-";
-      if (cell.attribute) {
-        const std::size_t number = numbers.at(cell.attribute);
-        attribute = "a" + std::to_string(number) + (carriers[number - 1].size() > 1 ? "*" : "");
+      if (cell.attributeNumber) {
+        attribute = 'a';
+        attribute += std::to_string(cell.attributeNumber);
+        if (carried[cell.attributeNumber] > 1) attribute += '*';
       }
       iOut << "  " << Padded(cell.label, width) << "  " << Padded(DimensionName(cell.dimension), 6) << "  "
            << Padded(attribute, 6) << "  " << NameText(cell) << "\n";
     }
   }
   bool header = false;
-  for (std::size_t a = 0; a < carriers.size(); ++a) {
-    if (carriers[a].size() < 2) continue;
+  for (std::size_t n = 1; n < carried.size(); ++n) {
+    if (carried[n] < 2) continue;
     if (!header) iOut << "shared name attributes (*):\n";
     header = true;
-    iOut << "  a" << a + 1 << ": " << Labels(carriers[a]) << "\n";
+    iOut << "  a" << n << ": " << Labels(sharedCells(n)) << "\n";
   }
 }
 
@@ -184,25 +235,52 @@ void WriteResolve(const ModelView& iModel, const std::vector<NameQuery>& iQuerie
   for (const BodyView& body : iModel.Bodies())
     if (!iOnly || &body == iOnly) indexes.emplace_back(&body, NameIndex(body));
 
-  ordered_json document{{"model", iModel.Path()}, {"names", ordered_json::array()}};
+  if (iJson) {
+    JsonWriter json(iOut);
+    BeginDocument(json);
+    json.Member("model", iModel.Path());
+    json.Key("names");
+    json.BeginArray();
+    for (const NameQuery& query : iQueries) {
+      json.BeginObject();
+      json.Member("query", query.shown);
+      json.Member("kind", query.name->IsSimple() ? "simple" : "composed");
+      json.Key("strings");
+      StringArray(json, query.strings);
+      json.Key("bodies");
+      json.BeginArray();
+      for (const auto& [body, index] : indexes) {
+        const std::vector<const CellView*> equal = index.Equal(query.name.Get(), query.strings);
+        const std::vector<const CellView*> matching = index.Matching(query.name.Get(), query.strings, equal);
+        if (equal.empty() && matching.empty()) continue;
+        json.BeginObject();
+        json.Member("body", body->name);
+        json.Key("equal");
+        LabelArray(json, equal);
+        json.Key("matching");
+        LabelArray(json, matching);
+        json.Key("ambiguous");
+        json.Bool(equal.size() > 1);
+        json.EndObject();
+      }
+      json.EndArray();
+      json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+    json.Finish();
+    return;
+  }
+
   for (const NameQuery& query : iQueries) {
-    ordered_json found = ordered_json::array();
-    if (!iJson)
-      iOut << query.shown << ": " << (query.name->IsSimple() ? "simple " : "composed ")
-           << JoinStrings(query.strings) << "\n";
+    iOut << query.shown << ": " << (query.name->IsSimple() ? "simple " : "composed ")
+         << JoinStrings(query.strings) << "\n";
     bool any = false;
     for (const auto& [body, index] : indexes) {
       const std::vector<const CellView*> equal = index.Equal(query.name.Get(), query.strings);
       const std::vector<const CellView*> matching = index.Matching(query.name.Get(), query.strings, equal);
       if (equal.empty() && matching.empty()) continue;
       any = true;
-      if (iJson) {
-        found.push_back({{"body", body->name},
-                         {"equal", LabelArray(equal)},
-                         {"matching", LabelArray(matching)},
-                         {"ambiguous", equal.size() > 1}});
-        continue;
-      }
       std::string line;
       if (equal.size() == 1) line = "equal " + Labels(equal);
       if (equal.size() > 1)
@@ -211,14 +289,8 @@ void WriteResolve(const ModelView& iModel, const std::vector<NameQuery>& iQuerie
       if (!matching.empty()) line += "; matching " + Labels(matching);
       iOut << "  " << body->name << ": " << line << "\n";
     }
-    if (!iJson && !any) iOut << "  no cell has this name or shares a string with it\n";
-    if (iJson)
-      document["names"].push_back({{"query", query.shown},
-                                   {"kind", query.name->IsSimple() ? "simple" : "composed"},
-                                   {"strings", query.strings},
-                                   {"bodies", std::move(found)}});
+    if (!any) iOut << "  no cell has this name or shares a string with it\n";
   }
-  if (iJson) iOut << document.dump(2) << "\n";
 }
 
 const char* StabilityName(Stability iStability) {
@@ -296,11 +368,11 @@ void WriteDiff(const ModelView& iOld, const ModelView& iNew, const std::vector<B
   std::array<std::size_t, 5> totals{};
   for (const BodyStability& body : iBodies)
     for (std::size_t s = 0; s < totals.size(); ++s) totals[s] += body.counts[s];
-  const auto countsJson = [](const std::array<std::size_t, 5>& iCounts) {
-    ordered_json counts;
+  const auto countsJson = [](JsonWriter& ioJson, const std::array<std::size_t, 5>& iCounts) {
+    ioJson.BeginObject();
     for (std::size_t s = 0; s < iCounts.size(); ++s)
-      counts[StabilityName(static_cast<Stability>(s))] = iCounts[s];
-    return counts;
+      ioJson.Member(StabilityName(static_cast<Stability>(s)), iCounts[s]);
+    ioJson.EndObject();
   };
   const auto countsText = [](const std::array<std::size_t, 5>& iCounts) {
     std::string text;
@@ -311,24 +383,51 @@ void WriteDiff(const ModelView& iOld, const ModelView& iNew, const std::vector<B
   };
 
   if (iJson) {
-    ordered_json document{{"old", iOld.Path()}, {"new", iNew.Path()}, {"bodies", ordered_json::array()}};
-    for (const BodyStability& body : iBodies) {
-      ordered_json cells = ordered_json::array();
-      for (const StabilityLine& line : body.lines) {
-        ordered_json entry{{"status", StabilityName(line.status)}};
-        entry["old"] = line.oldCell ? ordered_json(line.oldCell->label) : ordered_json(nullptr);
-        entry["new"] = LabelArray(line.newCells);
-        cells.push_back(std::move(entry));
+    const auto nameOrNull = [](JsonWriter& ioJson, const BodyView* iBody) {
+      if (iBody) {
+        ioJson.String(iBody->name);
+      } else {
+        ioJson.Null();
       }
-      document["bodies"].push_back(
-          {{"old", body.oldBody ? ordered_json(body.oldBody->name) : ordered_json(nullptr)},
-           {"new", body.newBody ? ordered_json(body.newBody->name) : ordered_json(nullptr)},
-           {"cells", std::move(cells)},
-           {"unnamed_old", body.unnamedOld},
-           {"counts", countsJson(body.counts)}});
+    };
+    JsonWriter json(iOut);
+    BeginDocument(json);
+    json.Member("old", iOld.Path());
+    json.Member("new", iNew.Path());
+    json.Key("bodies");
+    json.BeginArray();
+    for (const BodyStability& body : iBodies) {
+      json.BeginObject();
+      json.Key("old");
+      nameOrNull(json, body.oldBody);
+      json.Key("new");
+      nameOrNull(json, body.newBody);
+      json.Key("cells");
+      json.BeginArray();
+      for (const StabilityLine& line : body.lines) {
+        json.BeginObject();
+        json.Member("status", StabilityName(line.status));
+        json.Key("old");
+        if (line.oldCell) {
+          json.String(line.oldCell->label);
+        } else {
+          json.Null();
+        }
+        json.Key("new");
+        LabelArray(json, line.newCells);
+        json.EndObject();
+      }
+      json.EndArray();
+      json.Member("unnamed_old", body.unnamedOld);
+      json.Key("counts");
+      countsJson(json, body.counts);
+      json.EndObject();
     }
-    document["counts"] = countsJson(totals);
-    iOut << document.dump(2) << "\n";
+    json.EndArray();
+    json.Key("counts");
+    countsJson(json, totals);
+    json.EndObject();
+    json.Finish();
     return;
   }
 
@@ -359,6 +458,38 @@ void WriteDiff(const ModelView& iOld, const ModelView& iNew, const std::vector<B
     iOut << "\n";
   }
   if (iBodies.size() > 1) iOut << "total: " << countsText(totals) << "\n";
+}
+
+void WriteCheckJson(const ModelView& iModel, const std::vector<BodyCheck>& iChecks, std::ostream& iOut) {
+  std::size_t failed = 0;
+  for (const BodyCheck& check : iChecks) failed += check.ok ? 0 : 1;
+  JsonWriter json(iOut);
+  BeginDocument(json);
+  json.Member("model", iModel.Path());
+  json.Key("bodies");
+  json.BeginArray();
+  for (const BodyCheck& check : iChecks) {
+    json.BeginObject();
+    json.Member("body", check.body->name);
+    json.Member("position", check.body->position);
+    json.Key("ok");
+    json.Bool(check.ok);
+    json.Key("traces");
+    json.BeginArray();
+    for (const TEVSysTrace& trace : check.traces) {
+      json.BeginObject();
+      json.Member("code", trace.code);
+      json.Member("name", trace.name);
+      json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Member("checked", iChecks.size());
+  json.Member("failed", failed);
+  json.EndObject();
+  json.Finish();
 }
 
 }  // namespace tevgn

@@ -1,6 +1,7 @@
 // What the inspecting commands print: a model's names (dump), the cells that a name designates in a
-// model (resolve) and the stability of names between two recomputes of a model (diff), as text or as
-// JSON.
+// model (resolve), the stability of names between two recomputes of a model (diff) and the check of its
+// bodies (check), as text or as JSON. JSON is written as it is made, never built whole first; its layout
+// is described in docs/json-output.md, with a JSON Schema per command.
 #pragma once
 
 #include <array>
@@ -10,10 +11,15 @@
 
 #include "ModelView.h"
 #include "TEVGNRefPtr.h"
+#include "TEVSysBftier.h"
 
 class TEVGNName;
 
 namespace tevgn {
+
+// The value of the "format" key that opens every JSON document the tool writes. It changes when a key is
+// removed or changes its meaning; new keys may appear without a change.
+inline constexpr int kJsonFormat = 1;
 
 // Every body (or the one named) and cell with its name, and which cells share one name attribute.
 void WriteDump(const ModelView& iModel, const BodyView* iOnly, bool iJson, std::ostream& iOut);
@@ -54,5 +60,14 @@ std::vector<BodyStability> CompareModels(const ModelView& iOld, const ModelView&
                                          const std::string* iOnly);
 void WriteDiff(const ModelView& iOld, const ModelView& iNew, const std::vector<BodyStability>& iBodies,
                bool iJson, std::ostream& iOut);
+
+// The check of one body: whether every cell that must carry a name carries one and, when not, the
+// library's failure traces, innermost first.
+struct BodyCheck {
+  const BodyView* body = nullptr;
+  bool ok = false;
+  std::vector<TEVSysTrace> traces;
+};
+void WriteCheckJson(const ModelView& iModel, const std::vector<BodyCheck>& iChecks, std::ostream& iOut);
 
 }  // namespace tevgn

@@ -32,6 +32,7 @@ struct Options {
   std::string body;
   std::string folder;
   std::vector<std::string> names;
+  std::vector<std::string> failOn;  // diff: the verdicts that make it exit 1
 };
 
 void PrintWarnings(const ModelView& iView) {
@@ -91,10 +92,15 @@ int Check(const Options& iOptions) {
     if (iOptions.trace) std::cerr << "trace: " << iTrace.code << " " << iTrace.name << "\n";
   });
   int failed = 0;
+  std::vector<BodyCheck> checks;
   for (const BodyView& body : view.Bodies()) {
     capture.Clear();
     const bool ok = SUCCEEDED(CheckBody(view.Model().GetBody(body.position)));
-    std::cout << "body " << body.position << " " << body.name << ": " << (ok ? "ok" : "FAILED") << "\n";
+    if (iOptions.json) {
+      checks.push_back({&body, ok, capture.Traces()});
+    } else {
+      std::cout << "body " << body.position << " " << body.name << ": " << (ok ? "ok" : "FAILED") << "\n";
+    }
     if (ok) continue;
     ++failed;
     std::cerr << "tevgn: body " << body.position << " " << body.name
@@ -102,9 +108,12 @@ int Check(const Options& iOptions) {
     for (const TEVSysTrace& trace : capture.Traces())
       std::cerr << "    " << trace.code << " " << trace.name << "\n";
   }
-  if (!iOptions.quiet)
+  if (iOptions.json) {
+    WriteCheckJson(view, checks, std::cout);
+  } else if (!iOptions.quiet) {
     std::cout << view.Bodies().size() - static_cast<std::size_t>(failed) << " of " << view.Bodies().size()
               << " bodies checked ok\n";
+  }
   return failed ? kNamingFailure : kSuccess;
 }
 
@@ -169,7 +178,18 @@ int Diff(const Options& iOptions) {
   const std::vector<BodyStability> bodies =
       CompareModels(before, after, iOptions.body.empty() ? nullptr : &iOptions.body);
   WriteDiff(before, after, bodies, iOptions.json, std::cout);
-  return kSuccess;
+  // --fail-on: exit 1 when a line of one of the verdicts listed is present (for CI).
+  std::string present;
+  for (const std::string& verdict : iOptions.failOn) {
+    std::size_t count = 0;
+    for (const BodyStability& body : bodies)
+      for (std::size_t s = 0; s < body.counts.size(); ++s)
+        if (verdict == StabilityName(static_cast<Stability>(s))) count += body.counts[s];
+    if (count) present += (present.empty() ? "" : ", ") + std::to_string(count) + " " + verdict;
+  }
+  if (present.empty()) return kSuccess;
+  if (!iOptions.quiet) std::cerr << "tevgn: diff: " << present << " (--fail-on)\n";
+  return kNamingFailure;
 }
 
 }  // namespace
@@ -209,13 +229,19 @@ int main(int argc, char** argv) {
   CLI::App* diff = app.add_subcommand("diff", "stability of the names of one model in a recompute of it");
   diff->add_option("old", options.model, "the model before")->required();
   diff->add_option("new", options.other, "the model after")->required();
+  diff->add_option("--fail-on", options.failOn,
+                   "exit 1 when any line has one of these verdicts: a comma-separated list of lost, "
+                   "ambiguous, related, new (for CI)")
+      ->delimiter(',')
+      ->check(CLI::IsMember({"lost", "ambiguous", "related", "new"}));
 
   CLI::App* demo = app.add_subcommand("demo", "run the embedded demo histories and show what their names do");
   demo->add_option("--dir", options.folder,
                    "folder for the histories and models (default: a new temporary one)");
 
+  check->add_flag("--json", options.json, "JSON output: per body ok or failed, with the failure traces");
   for (CLI::App* command : {dump, resolve, diff}) {
-    command->add_flag("--json", options.json, "JSON output");
+    command->add_flag("--json", options.json, "JSON output (docs/json-output.md)");
     command->add_option("--body", options.body, "only this body (its name, or @N for the Nth)");
   }
   for (CLI::App* command : {run, dump, check, resolve, diff, demo}) command->fallthrough();

@@ -1,5 +1,6 @@
 // The tevgn command on the example histories: run, dump, check, resolve, diff and the demo, their JSON
-// outputs parsed back; naming failures with their trace chains; damaged model files.
+// outputs parsed back and checked against their schemas; naming failures with their trace chains;
+// damaged model files.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -7,7 +8,9 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 
+#include "SchemaCheck.h"
 #include "ToolRunner.h"
 
 namespace {
@@ -15,10 +18,14 @@ namespace {
 using nlohmann::json;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::IsEmpty;
 using testing::StartsWith;
+using testing::UnorderedElementsAre;
 using tevgn_test::ExampleHistory;
+using tevgn_test::LoadSchema;
 using tevgn_test::ReadFile;
 using tevgn_test::RunTool;
+using tevgn_test::SchemaErrors;
 using tevgn_test::TempFolder;
 using tevgn_test::ToolResult;
 using tevgn_test::WriteFile;
@@ -125,10 +132,64 @@ TEST_F(ToolTest, DumpShowsKindsCompositionAndSharedAttributes) {
   EXPECT_EQ(RunTool({"dump", before, "--body", "Nope"}).exitCode, 2);
 }
 
+// The attribute column of a text dump, by cell label, without the mark of sharing.
+std::map<std::string, std::string> TextAttributes(const std::string& iDump) {
+  std::map<std::string, std::string> attributes;
+  std::istringstream lines(iDump);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("  ", 0) != 0 || line.rfind("  a", 0) == 0) continue;  // cells only, not shared lines
+    std::istringstream fields(line);
+    std::string label, kind, attribute;
+    fields >> label >> kind >> attribute;
+    if (!attribute.empty() && attribute.back() == '*') attribute.pop_back();
+    attributes[label] = attribute;
+  }
+  return attributes;
+}
+
+TEST_F(ToolTest, AttributeLabelsAreTheModelsWhateverIsShown) {
+  const json whole = Json(RunTool({"dump", before, "--json"}));
+  const std::map<std::string, std::string> wholeText = TextAttributes(RunTool({"dump", before}).out);
+  ASSERT_EQ(wholeText.size(), 132u);
+  std::size_t compared = 0;
+  for (const char* body : {"Block", "Pad", "Fillet", "@2"}) {
+    SCOPED_TRACE(body);
+    const json only = Json(RunTool({"dump", before, "--json", "--body", body}));
+    const std::map<std::string, std::string> onlyText =
+        TextAttributes(RunTool({"dump", before, "--body", body}).out);
+    ASSERT_EQ(only["bodies"].size(), 1u);
+    const std::string name = only["bodies"][0]["body"];
+    const std::map<std::string, json> all = Cells(whole, name);
+    for (const auto& [label, cell] : Cells(only, name)) {
+      SCOPED_TRACE(label);
+      EXPECT_EQ(cell["attribute"], all.at(label)["attribute"]);
+      EXPECT_EQ(onlyText.at(label), wholeText.at(label));
+      EXPECT_EQ(onlyText.at(label), "a" + cell["attribute"].dump());
+      ++compared;
+    }
+    // A shared group lists the cells shown under the model's number of the attribute.
+    for (const json& group : only["shared"])
+      for (const json& label : group["cells"]) EXPECT_EQ(all.at(label)["attribute"], group["attribute"]);
+  }
+  EXPECT_EQ(compared, 132u + 50u);
+}
+
 TEST_F(ToolTest, CheckPassesOnSavedModels) {
   const ToolResult result = RunTool({"check", before});
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "body 1 Block: ok\nbody 2 Pad: ok\nbody 3 Fillet: ok\n3 of 3 bodies checked ok\n");
+
+  const json checked = Json(RunTool({"check", before, "--json"}));
+  EXPECT_EQ(checked["checked"], 3);
+  EXPECT_EQ(checked["failed"], 0);
+  std::vector<std::string> bodies;
+  for (const json& body : checked["bodies"]) {
+    bodies.push_back(body["body"]);
+    EXPECT_EQ(body["ok"], true);
+    EXPECT_EQ(body["traces"], json::array());
+  }
+  EXPECT_THAT(bodies, ElementsAre("Block", "Pad", "Fillet"));
 }
 
 // Replaces every occurrence of a text of the file by another of the same length and writes the checksum
@@ -174,6 +235,18 @@ TEST_F(ToolTest, DamagedModelFilesSayWhatAndWhere) {
                                    "    300 TEVGNAttributeManager::BatchGet\n"
                                    "    100 TEVGNJournalTranslator::CheckNaming\n"
                                    "    200 TEVGNSession::CheckNaming\n"));
+  const ToolResult checkJson = RunTool({"check", model, "--json"});
+  EXPECT_EQ(checkJson.exitCode, 1);
+  const json checked = json::parse(checkJson.out);
+  EXPECT_EQ(checked["failed"], 3);
+  EXPECT_EQ(checked["bodies"][0]["body"], "Block");
+  EXPECT_EQ(checked["bodies"][0]["ok"], false);
+  EXPECT_EQ(checked["bodies"][0]["traces"],
+            json::parse(R"([{"code": 200, "name": "TEVGNAttributeManager::GetNameOfCell"},
+                            {"code": 300, "name": "TEVGNAttributeManager::BatchGet"},
+                            {"code": 100, "name": "TEVGNJournalTranslator::CheckNaming"},
+                            {"code": 200, "name": "TEVGNSession::CheckNaming"}])"));
+  EXPECT_THAT(SchemaErrors(LoadSchema("check.schema.json"), checked), IsEmpty());
   const ToolResult dump = RunTool({"dump", model, "--body", "Block"});
   EXPECT_EQ(dump.exitCode, 0);
   EXPECT_THAT(dump.out, HasSubstr("(no name)"));
@@ -355,6 +428,113 @@ TEST_F(ToolTest, DemoRunsTheExampleHistories) {
   EXPECT_THAT(result.out, HasSubstr("kept 51, ambiguous 2, related 0, lost 3, new 9"));
   const json dump = Json(RunTool({"dump", local.File("block-pad-fillet-changed.model"), "--json"}));
   EXPECT_EQ(dump["bodies"][2]["cells"].size(), 62u);
+}
+
+struct FailOn {
+  const char* list;
+  const char* newModel;  // "after" or "before"
+  int exitCode;
+};
+
+TEST_F(ToolTest, DiffFailsOnTheVerdictsAsked) {
+  // Before -> after: ambiguous 4, lost 3, new 9, nothing related. A model against itself: ambiguous only.
+  const FailOn cases[] = {
+      {"lost", "after", 1},       {"new", "after", 1},         {"ambiguous", "after", 1},
+      {"related", "after", 0},    {"related,new", "after", 1}, {"lost,new", "before", 0},
+      {"ambiguous", "before", 1}, {"kept", "after", 2},        {"lost,bogus", "after", 2},
+  };
+  for (const FailOn& failOn : cases) {
+    SCOPED_TRACE(std::string(failOn.list) + " against " + failOn.newModel);
+    const std::string other = std::string(failOn.newModel) == "after" ? after : before;
+    const ToolResult result = RunTool({"diff", before, other, "--fail-on", failOn.list});
+    EXPECT_EQ(result.exitCode, failOn.exitCode) << result.err;
+    if (failOn.exitCode == 2) continue;
+    EXPECT_THAT(result.out, HasSubstr("total: kept "));  // the report is printed either way
+    EXPECT_EQ(result.err.empty(), failOn.exitCode == 0) << result.err;
+  }
+  const ToolResult lost = RunTool({"diff", before, after, "--fail-on", "lost,new", "--json"});
+  EXPECT_EQ(lost.exitCode, 1);
+  EXPECT_EQ(lost.err, "tevgn: diff: 3 lost, 9 new (--fail-on)\n");
+  EXPECT_EQ(json::parse(lost.out)["counts"]["lost"], 3);
+  EXPECT_EQ(RunTool({"diff", before, after}).exitCode, 0);
+}
+
+struct JsonOutput {
+  const char* what;
+  std::vector<std::string> arguments;  // "BEFORE" and "AFTER" stand for the suite's models
+  const char* schema;
+  int exitCode;
+};
+
+TEST_F(ToolTest, JsonOutputsCarryTheirFormatAndFollowTheirSchemas) {
+  const TempFolder local;
+  const std::string unchecked = local.File("unchecked.model");
+  WriteFile(unchecked, ReadFile(before));
+  Rewrite(unchecked, "TEVGNNameAttribute", "TEVGNNameAttributX");
+  const std::vector<JsonOutput> outputs = {
+      {"dump", {"dump", "BEFORE", "--json"}, "dump.schema.json", 0},
+      {"dump of one body", {"dump", "AFTER", "--json", "--body", "Pad"}, "dump.schema.json", 0},
+      {"dump without names", {"dump", unchecked, "--json"}, "dump.schema.json", 0},
+      {"resolve",
+       {"resolve", "AFTER", "Pad.f3", "Pad.e12", "--from", "BEFORE", "--json"},
+       "resolve.schema.json",
+       0},
+      {"resolve of nothing", {"resolve", "AFTER", "0123", "--json"}, "resolve.schema.json", 0},
+      {"diff", {"diff", "BEFORE", "AFTER", "--json"}, "diff.schema.json", 0},
+      {"diff of one body", {"diff", "BEFORE", "AFTER", "--json", "--body", "Fillet"}, "diff.schema.json", 0},
+      {"check", {"check", "BEFORE", "--json"}, "check.schema.json", 0},
+      {"failed check", {"check", unchecked, "--json"}, "check.schema.json", 1},
+  };
+  for (const JsonOutput& output : outputs) {
+    SCOPED_TRACE(output.what);
+    std::vector<std::string> arguments = output.arguments;
+    for (std::string& argument : arguments)
+      argument = argument == "BEFORE" ? before : argument == "AFTER" ? after : argument;
+    const ToolResult result = RunTool(arguments);
+    ASSERT_EQ(result.exitCode, output.exitCode) << result.err;
+    const nlohmann::ordered_json document = nlohmann::ordered_json::parse(result.out);
+    ASSERT_FALSE(document.empty());
+    EXPECT_EQ(document.begin().key(), "format");
+    EXPECT_EQ(document.value("format", 0), 1);
+    EXPECT_THAT(SchemaErrors(LoadSchema(output.schema), json(document)), IsEmpty());
+    // The layout of an indented dump, member order as written.
+    EXPECT_EQ(document.dump(2) + "\n", result.out);
+  }
+
+  // The check finds what is missing, mistyped or undocumented.
+  json dump = Json(RunTool({"dump", before, "--json", "--body", "Block"}));
+  dump.erase("format");
+  dump["bodies"][0]["cells"][0]["attribute"] = "a1";
+  dump["bodies"][0]["cells"][1]["name"].erase("strings");
+  dump["bodies"][0]["extra"] = true;
+  EXPECT_THAT(
+      SchemaErrors(LoadSchema("dump.schema.json"), dump),
+      UnorderedElementsAre("/ lacks the key \"format\"", "/bodies/0 has the undocumented key \"extra\"",
+                           "/bodies/0/cells/0/attribute is string, not [\"integer\",\"null\"]",
+                           "/bodies/0/cells/1/name lacks the key \"strings\""));
+}
+
+TEST_F(ToolTest, JsonStringsAreEscapedAndAlwaysUtf8) {
+  // A model file name with a quote, a backslash, control characters, a non-ASCII letter and a byte that
+  // is not UTF-8.
+  const TempFolder local;
+  const std::string name = "m \"q\" back\\slash\ttab\x01 \xc3\xa9t\xc3\xa9 \xff end.model";
+  const std::string model = local.File(name);
+  WriteFile(model, ReadFile(before));
+  for (const char* command : {"dump", "check"}) {
+    SCOPED_TRACE(command);
+    const ToolResult result = RunTool({command, model, "--json"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(
+        result.out,
+        HasSubstr("m \\\"q\\\" back\\\\slash\\ttab\\u0001 \xc3\xa9t\xc3\xa9 \xef\xbf\xbd end.model\""));
+    const json document = json::parse(result.out);
+    EXPECT_EQ(document["model"],
+              local.File("m \"q\" back\\slash\ttab\x01 \xc3\xa9t\xc3\xa9 \xef\xbf\xbd end.model"));
+  }
+  const ToolResult diff = RunTool({"diff", model, model, "--json", "--body", "Block"});
+  ASSERT_EQ(diff.exitCode, 0) << diff.err;
+  EXPECT_EQ(json::parse(diff.out)["old"], json::parse(diff.out)["new"]);
 }
 
 }  // namespace
