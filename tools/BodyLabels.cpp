@@ -79,4 +79,48 @@ void BodyLabels::UnStream(TEVMathStream& ioStream) {
   for (std::uint32_t c = 0; c < count; ++c) _cellIds.push_back(ReadText(ioStream));
 }
 
+TEVNUVAttrId& OperationLabel::Id() {
+  static TEVNUVAttrId id;
+  return id;
+}
+
+TEVNUVAttribute* OperationLabel::CreateEmpty() {
+  return new OperationLabel();
+}
+
+bool OperationLabel::Register() {
+  static const bool registered = [] {
+    TEVNUVStreamAttribute::TEVNUVAttrIdSecureInit();
+    TEVNUVAttributeDef* definition = nullptr;
+    Id().SecureInit("TEVGNToolOperation", "tevgn::OperationLabel", &TEVNUVStreamAttribute::_UAID, 1,
+                    &CreateEmpty, 0, definition);
+    return definition != nullptr;
+  }();
+  return registered;
+}
+
+bool OperationLabel::Attach(TEVBody& ioBody, std::string iUuid) {
+  if (ioBody.GetCellCount() == 0) return true;
+  auto* label = new OperationLabel();
+  if (!label) return false;
+  label->_uuid = std::move(iUuid);
+  const bool attached = SUCCEEDED(ioBody.GetCell(1)->PutAttribute(label));
+  label->Release();  // the cell holds its own reference
+  return attached;
+}
+
+const std::string* OperationLabel::Of(const TEVBody& iBody) {
+  if (iBody.GetCellCount() == 0) return nullptr;
+  const auto* label = dynamic_cast<const OperationLabel*>(iBody.GetCell(1)->FindAttribute(&Id()));
+  return label ? &label->_uuid : nullptr;
+}
+
+void OperationLabel::Stream(TEVMathStream& ioStream) {
+  ioStream.WriteString(_uuid.c_str(), "");
+}
+
+void OperationLabel::UnStream(TEVMathStream& ioStream) {
+  _uuid = ReadText(ioStream);
+}
+
 }  // namespace tevgn

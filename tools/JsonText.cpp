@@ -105,6 +105,42 @@ TextPosition PositionOfOffset(std::string_view iText, std::size_t iOffset) {
   return position;
 }
 
+TextPosition PositionCounter::At(std::size_t iOffset) {
+  if (iOffset > _text.size()) iOffset = _text.size();
+  if (iOffset < _offset) {
+    _offset = 0;
+    _position = TextPosition();
+  }
+  for (; _offset < iOffset; ++_offset) {
+    const auto byte = static_cast<unsigned char>(_text[_offset]);
+    if (byte == '\n') {
+      ++_position.line;
+      _position.column = 1;
+    } else if ((byte & 0xC0u) != 0x80u) {
+      ++_position.column;
+    }
+  }
+  return _position;
+}
+
+std::vector<std::size_t> ElementOffsets(std::string_view iText, std::size_t iArray) {
+  std::vector<std::size_t> offsets;
+  if (iArray >= iText.size() || iText[iArray] != '[') return offsets;
+  std::size_t at = SkipSpace(iText, iArray + 1);
+  while (at < iText.size() && iText[at] != ']') {
+    offsets.push_back(at);
+    at = SkipSpace(iText, SkipValue(iText, at));
+    if (at >= iText.size() || iText[at] != ',') break;
+    at = SkipSpace(iText, at + 1);
+  }
+  return offsets;
+}
+
+std::size_t OffsetOfMember(std::string_view iText, std::size_t iObject, std::string_view iKey) {
+  if (iObject >= iText.size() || iText[iObject] != '{') return std::string_view::npos;
+  return FindMember(iText, iObject, iKey, false);
+}
+
 std::size_t OffsetOfPath(std::string_view iText, const JsonPath& iPath) {
   std::size_t at = SkipSpace(iText, 0);
   for (std::size_t s = 0; s < iPath.Depth(); ++s) {

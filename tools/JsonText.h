@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tevgn {
 
@@ -17,6 +18,19 @@ struct TextPosition {
 };
 
 TextPosition PositionOfOffset(std::string_view iText, std::size_t iOffset);
+
+// The positions of many offsets of one text in one pass: each call goes on from the offset asked before
+// (an earlier offset starts again from the top), so offsets asked in increasing order cost one scan.
+class PositionCounter {
+ public:
+  explicit PositionCounter(std::string_view iText) : _text(iText) {}
+  TextPosition At(std::size_t iOffset);
+
+ private:
+  std::string_view _text;
+  std::size_t _offset = 0;
+  TextPosition _position;
+};
 
 // The path of a value inside a document: object keys and array indexes, outermost first. A path is a
 // small value without allocation, made for every value the loader looks at; its keys are views, so the
@@ -56,6 +70,12 @@ class JsonPath {
 // key twice, the last one counts (as the parser keeps the last). When the path leads nowhere, the offset
 // of the deepest value that exists on it.
 std::size_t OffsetOfPath(std::string_view iText, const JsonPath& iPath);
+
+// In valid JSON text, the offsets where the elements of the array at iArray start (none when iArray
+// is not the start of an array), and the start of the value of an object's member (the last of that
+// key), or npos.
+std::vector<std::size_t> ElementOffsets(std::string_view iText, std::size_t iArray);
+std::size_t OffsetOfMember(std::string_view iText, std::size_t iObject, std::string_view iKey);
 
 // The start of the token (string, literal, number or punctuation) that holds the offset, in text that
 // may be invalid; the offset itself when it lies between tokens or past the end.

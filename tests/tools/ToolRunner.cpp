@@ -16,8 +16,13 @@ extern char** environ;
 
 namespace tevgn_test {
 
-ToolResult RunTool(const std::vector<std::string>& iArguments, const std::vector<std::string>& iEnvironment) {
+namespace {
+
+ToolResult Spawn(const std::vector<std::string>& iArguments, const std::vector<std::string>& iEnvironment,
+                 const std::string* iInput) {
   const TempFolder capture;
+  const std::string inPath = iInput ? capture.File("in") : "/dev/null";
+  if (iInput) WriteFile(inPath, *iInput);
   const std::string outPath = capture.File("out");
   const std::string errPath = capture.File("err");
 
@@ -38,7 +43,7 @@ ToolResult RunTool(const std::vector<std::string>& iArguments, const std::vector
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inPath.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -56,6 +61,16 @@ ToolResult RunTool(const std::vector<std::string>& iArguments, const std::vector
   result.out = ReadFile(outPath);
   result.err = ReadFile(errPath);
   return result;
+}
+
+}  // namespace
+
+ToolResult RunTool(const std::vector<std::string>& iArguments, const std::vector<std::string>& iEnvironment) {
+  return Spawn(iArguments, iEnvironment, nullptr);
+}
+
+ToolResult RunToolWithInput(const std::vector<std::string>& iArguments, const std::string& iInput) {
+  return Spawn(iArguments, {}, &iInput);
 }
 
 TempFolder::TempFolder() {

@@ -16,6 +16,9 @@ struct ToolResult {
 ToolResult RunTool(const std::vector<std::string>& iArguments,
                    const std::vector<std::string>& iEnvironment = {});
 
+// The same with iInput as the tool's standard input (otherwise empty).
+ToolResult RunToolWithInput(const std::vector<std::string>& iArguments, const std::string& iInput);
+
 // A fresh folder for one test, removed with its content when the object goes.
 class TempFolder {
  public:

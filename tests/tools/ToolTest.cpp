@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -19,6 +20,7 @@ using testing::StartsWith;
 using tevgn_test::ExampleHistory;
 using tevgn_test::ReadFile;
 using tevgn_test::RunTool;
+using tevgn_test::RunToolWithInput;
 using tevgn_test::TempFolder;
 using tevgn_test::ToolResult;
 using tevgn_test::WriteFile;
@@ -170,10 +172,14 @@ TEST_F(ToolTest, DamagedModelFilesSayWhatAndWhere) {
   EXPECT_EQ(check.exitCode, 1);
   EXPECT_THAT(check.err, HasSubstr("attribute TEVGNNameAttributX dropped at byte"));
   EXPECT_THAT(check.out, HasSubstr("body 1 Block: FAILED"));
-  EXPECT_THAT(check.err, HasSubstr("    200 TEVGNAttributeManager::GetNameOfCell\n"
-                                   "    300 TEVGNAttributeManager::BatchGet\n"
-                                   "    100 TEVGNJournalTranslator::CheckNaming\n"
-                                   "    200 TEVGNSession::CheckNaming\n"));
+  EXPECT_THAT(check.err,
+              HasSubstr("    200 TEVGNAttributeManager::GetNameOfCell: the cell carries no name\n"
+                        "    300 TEVGNAttributeManager::BatchGet: an expected cell of the body "
+                        "carries no name\n"
+                        "    100 TEVGNJournalTranslator::CheckNaming: an expected cell of the body "
+                        "carries no name\n"
+                        "    200 TEVGNSession::CheckNaming: an expected cell of the body carries no "
+                        "name\n"));
   const ToolResult dump = RunTool({"dump", model, "--body", "Block"});
   EXPECT_EQ(dump.exitCode, 0);
   EXPECT_THAT(dump.out, HasSubstr("(no name)"));
@@ -192,10 +198,11 @@ TEST_F(ToolTest, DamagedModelFilesSayWhatAndWhere) {
 struct FailingJournal {
   const char* what;
   const char* journal;    // the second operation's journal
-  const char* innermost;  // the first trace of the chain
+  const char* entry;      // where the failing entry is and what the message calls it
+  const char* innermost;  // the chain's traces before the translator's and the session's, with meanings
 };
 
-TEST_F(ToolTest, NamingFailuresPrintTheTraceChainAndWriteNothing) {
+TEST_F(ToolTest, NamingFailuresNameTheEntryAndMeaningAndWriteNothing) {
   // The first operation names f1 but leaves f2 without a name ("named" lists f1 only).
   const std::string head =
       "{\"version\": 1, \"operations\": [\n"
@@ -203,47 +210,119 @@ TEST_F(ToolTest, NamingFailuresPrintTheTraceChainAndWriteNothing) {
       "[\"f1\", "
       "\"f2\"]},\n  \"named\": [\"f1\"], \"journal\": [{\"type\": 21, \"outputs\": [\"A.f1\"]}]},\n"
       " {\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c9\", \"body\": \"B\", \"cells\": {\"faces\": "
-      "[\"g1\"]},\n"
+      "[\"g1\", \"g2\"]},\n"
       "  \"objects\": [\"axis\"], \"journal\": ";
+  const std::string operation = "operation 2 (B, 6ba7b810-9dad-11d1-80b4-00c04fd430c9)";
   const FailingJournal cases[] = {
       {"keep with two inputs", "[{\"type\": 23, \"inputs\": [\"A.f1\", \"A.f1\"], \"outputs\": [\"B.g1\"]}]",
-       "700 TEVGNJournalTranslator::ConvertItemToNaming"},
-      {"keep of a cell without name",
-       "[{\"type\": \"keep\", \"inputs\": [\"A.f2\"], \"outputs\": [\"B.g1\"]}]",
-       "300 TEVGNAttributeManager::TransferName"},
-      {"create from an object", "[{\"type\": 21, \"inputs\": [\"B.axis\"], \"outputs\": [\"B.g1\"]}]",
-       "200 TEVGNJournalTranslator::GetNamesOf"},
-      {"an object as output", "[{\"type\": 21, \"inputs\": [\"A.f1\"], \"outputs\": [\"B.axis\"]}]",
-       "500 TEVGNJournalTranslator::ConvertItemToNaming"},
+       ":5:36: OP, journal entry 1 (keep)",
+       "700 TEVGNJournalTranslator::ConvertItemToNaming: a keep or modify item needs exactly one input"},
+      {"keep of a cell without name, after an entry without item and a good item",
+       "[null, {\"type\": \"create\", \"outputs\": [\"B.g2\"]},\n"
+       "   {\"type\": \"keep\", \"inputs\": [\"A.f2\"], \"outputs\": [\"B.g1\"]}]",
+       ":6:4: OP, journal entry 3 (keep)",
+       "300 TEVGNAttributeManager::TransferName: the input cell carries no name to pass on (keep or modify "
+       "item)\n    1000 TEVGNJournalTranslator::ConvertItemToNaming: the input's name cannot be passed on to "
+       "an "
+       "output (keep or modify item)"},
+      {"create from an object",
+       "[{\"type\": 21, \"outputs\": [\"B.g2\"]}, {\"type\": 21, \"inputs\": [\"B.axis\"], \"outputs\": "
+       "[\"B.g1\"]}]",
+       ":5:71: OP, journal entry 2 (create)",
+       "200 TEVGNJournalTranslator::GetNamesOf: an input is not a cell or carries no name\n"
+       "    100 TEVGNJournalTranslator::ConvertItemToNaming: an input of a create or merge item is not a "
+       "cell or "
+       "carries no name"},
+      {"an object as output, an unnamed type",
+       "[{\"type\": 21, \"inputs\": [\"A.f1\"], \"outputs\": [\"B.g1\", \"B.g2\"]}, {\"type\": 7}, "
+       "{\"type\": 25, \"inputs\": [\"A.f1\", \"B.g1\"], \"outputs\": [\"B.axis\"]}]",
+       ":5:112: OP, journal entry 3 (merge)",
+       "500 TEVGNJournalTranslator::ConvertItemToNaming: an output of a create or merge item is not a cell"},
   };
   const TempFolder local;
   const std::string model = local.File("m");
+  const std::string history = local.File("h.json");
   WriteFile(model, "previous model");
   for (const FailingJournal& failing : cases) {
     SCOPED_TRACE(failing.what);
-    WriteFile(local.File("h.json"), head + failing.journal + "}]}");
-    const ToolResult result = RunTool({"run", local.File("h.json"), "-o", model});
+    WriteFile(history, head + failing.journal + "}]}");
+    const ToolResult result = RunTool({"run", history, "-o", model});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_THAT(result.err,
-                StartsWith("tevgn: operation 2 (B, 6ba7b810-9dad-11d1-80b4-00c04fd430c9): naming failed\n"
-                           "  failure traces, innermost first:\n    " +
-                           std::string(failing.innermost) + "\n"));
-    EXPECT_THAT(result.err, HasSubstr("    100 TEVGNJournalTranslator::ConvertJournalToNaming\n"
-                                      "    300 TEVGNSession::CreateNaming\n"));
+    std::string entry = failing.entry;
+    entry.replace(entry.find("OP"), 2, operation);
+    EXPECT_EQ(result.err,
+              history + entry +
+                  ": naming failed\n"
+                  "  failure traces, innermost first:\n    " +
+                  failing.innermost +
+                  "\n"
+                  "    100 TEVGNJournalTranslator::ConvertJournalToNaming: a journal item could not "
+                  "be turned into names\n"
+                  "    300 TEVGNSession::CreateNaming: the journal could not be turned into names\n");
     EXPECT_EQ(ReadFile(model), "previous model");
   }
 
-  // Asked for, the traces also come as they happen, by the option or by the environment.
-  WriteFile(local.File("h.json"), head + cases[0].journal + "}]}");
-  for (const ToolResult& result :
-       {RunTool({"--trace", "run", local.File("h.json"), "-o", model}),
-        RunTool({"run", local.File("h.json"), "-o", model}, {"ACTIVATE_GN_TRACES=1"})}) {
+  // Asked for, the traces come as they happen, by the option or by the environment, and only then.
+  WriteFile(history, head + cases[0].journal + "}]}");
+  for (const ToolResult& result : {RunTool({"--trace", "run", history, "-o", model}),
+                                   RunTool({"run", history, "-o", model}, {"ACTIVATE_GN_TRACES=1"})}) {
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_THAT(result.err, StartsWith("trace: 700 TEVGNJournalTranslator::ConvertItemToNaming\n"
-                                       "trace: 100 TEVGNJournalTranslator::ConvertJournalToNaming\n"
-                                       "trace: 300 TEVGNSession::CreateNaming\n"
-                                       "tevgn: operation 2"));
+    EXPECT_EQ(
+        result.err,
+        "trace: " + std::string(cases[0].innermost) +
+            "\n"
+            "trace: 100 TEVGNJournalTranslator::ConvertJournalToNaming: a journal item could not be turned "
+            "into names\n"
+            "trace: 300 TEVGNSession::CreateNaming: the journal could not be turned into names\n" +
+            history + ":5:36: " + operation +
+            ", journal entry 1 (keep): naming failed\n"
+            "  (its failure traces are the trace lines above, innermost first)\n");
   }
+
+  // The history from the standard input is named so.
+  const ToolResult piped = RunToolWithInput({"run", "-", "-o", model}, head + cases[0].journal + "}]}");
+  EXPECT_EQ(piped.exitCode, 1);
+  EXPECT_THAT(piped.err,
+              StartsWith("<stdin>:5:36: " + operation + ", journal entry 1 (keep): naming failed\n"));
+}
+
+// A history of two operations: the second names one face by an item and leaves three expected cells to
+// the identifier-only name (one forgotten item too many); the first leaves only one. (A create item
+// without inputs or text would give its outputs the identifier-only name too.)
+constexpr const char* kForgotten = R"({"version": 1, "operations": [
+ {"uuid": "6ba7b810-9dad-11d1-80b4-00c04fd430c8", "body": "A", "cells": {"faces": ["f1", "f2"]},
+  "journal": [{"type": "create", "outputs": ["A.f1"], "text": "top"}]},
+ {"uuid": "6ba7b810-9dad-11d1-80b4-00c04fd430c9", "body": "B",
+  "cells": {"faces": ["g1", "g2", "g3"], "edges": ["e1"]},
+  "journal": [{"type": "keep", "inputs": ["A.f1"], "outputs": ["B.g1"]}]}]})";
+
+TEST_F(ToolTest, CellsLeftToTheIdentifierOnlyNameAreReported) {
+  const TempFolder local;
+  const std::string history = local.File("h.json");
+  WriteFile(history, kForgotten);
+  const std::string cells =
+      "3 expected cells carry only the operation's identifier-only name (no journal item named them), so "
+      "they cannot be told apart: B.g2 B.g3 B.e1\n";
+  const std::string operation = "operation 2 (B, 6ba7b810-9dad-11d1-80b4-00c04fd430c9): ";
+
+  const ToolResult warned = RunTool({"run", history, "-o", local.File("m")});
+  EXPECT_EQ(warned.exitCode, 0);
+  EXPECT_EQ(warned.err, history + ":4:2: warning: " + operation + cells);
+  const ToolResult check = RunTool({"check", local.File("m")});
+  EXPECT_EQ(check.exitCode, 0);
+  EXPECT_EQ(check.out, "body 1 A: ok\nbody 2 B: ok, but " + cells +
+                           "2 of 2 bodies checked ok\n1 body has expected cells that cannot be told apart\n");
+  EXPECT_EQ(RunTool({"check", "--strict", local.File("m")}).exitCode, 1);
+
+  const ToolResult strict = RunTool({"run", "--strict", history, "-o", local.File("s")});
+  EXPECT_EQ(strict.exitCode, 1);
+  EXPECT_EQ(strict.err,
+            history + ":4:2: error: " + operation + cells + "tevgn: --strict: no model written\n");
+  EXPECT_FALSE(std::filesystem::exists(local.File("s")));
+
+  // The example histories name every cell by an item: nothing to say.
+  EXPECT_EQ(RunTool({"run", "--strict", ExampleHistory("block-pad-fillet.json"), "-o", local.File("e")}).err,
+            "");
 }
 
 // The labels of the cells that a resolve found in one body, equal and matching.
