@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
+#include <sstream>
 
 #include "ToolRunner.h"
 
@@ -162,6 +164,20 @@ TEST_F(ToolTest, DamagedModelFilesSayWhatAndWhere) {
   }
   WriteFile(model, bytes.substr(0, 10));
   EXPECT_THAT(RunTool({"dump", model}).err, HasSubstr("file too short"));
+  // Cut short: the structure runs past the end, and the message gives both sizes.
+  const std::string whole = ReadFile(before);
+  const std::string size = std::to_string(whole.size());
+  for (const std::size_t cut : {std::size_t{4}, std::size_t{1}, whole.size() / 2}) {
+    SCOPED_TRACE(cut);
+    WriteFile(model, whole.substr(0, whole.size() - cut));
+    const ToolResult truncated = RunTool({"check", model});
+    EXPECT_EQ(truncated.exitCode, 2);
+    EXPECT_THAT(truncated.err, StartsWith("tevgn: cannot load the model " + model + ": file truncated: " +
+                                          std::to_string(whole.size() - cut) + " bytes found, at least "));
+    if (cut == 4) {
+      EXPECT_THAT(truncated.err, HasSubstr("at least " + size + " expected"));
+    }
+  }
   EXPECT_EQ(RunTool({"diff", before, local.File("none")}).exitCode, 2);
 
   // Name records under an identifier nothing registers: the names are dropped, the check fails with the
@@ -434,6 +450,48 @@ TEST_F(ToolTest, DemoRunsTheExampleHistories) {
   EXPECT_THAT(result.out, HasSubstr("kept 51, ambiguous 2, related 0, lost 3, new 9"));
   const json dump = Json(RunTool({"dump", local.File("block-pad-fillet-changed.model"), "--json"}));
   EXPECT_EQ(dump["bodies"][2]["cells"].size(), 62u);
+}
+
+// Every trace point written in the library's sources: "Class::Function CODE".
+std::set<std::string> TracePointsOfTheSources() {
+  const std::regex call(R"(TEVGN(?:Fail|Trace)\(\s*([0-9]+)\s*,\s*"([^"]+)\"\s*\))");
+  std::set<std::string> points;
+  for (const char* layer : {"names", "attributes", "session"})
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(std::string(TEVGN_SOURCE_DIR) + "/" + layer)) {
+      const std::string text = ReadFile(entry.path().string());
+      for (auto it = std::sregex_iterator(text.begin(), text.end(), call); it != std::sregex_iterator(); ++it)
+        points.insert((*it)[2].str() + " " + (*it)[1].str());
+    }
+  return points;
+}
+
+TEST_F(ToolTest, TraceTableAndDocumentHoldEveryTracePointOfTheLibrary) {
+  const std::set<std::string> sources = TracePointsOfTheSources();
+  ASSERT_GT(sources.size(), 50u);  // the scan found the library
+
+  // The tool's table: one line per trace point, "NAME CODE MEANING".
+  const ToolResult traces = RunTool({"traces"});
+  ASSERT_EQ(traces.exitCode, 0);
+  std::istringstream lines(traces.out);
+  std::set<std::string> table;
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t name = line.find(' ');
+    const std::size_t code = line.find(' ', name + 1);
+    ASSERT_NE(code, std::string::npos) << line;
+    EXPECT_TRUE(table.insert(line.substr(0, code)).second) << "listed twice: " << line;
+    rows.push_back("| `" + line.substr(0, name) + "` | " + line.substr(name + 1, code - name - 1) + " | " +
+                   line.substr(code + 1) + " |");
+  }
+  EXPECT_EQ(table, sources) << "the trace table of tools/Traces.cpp and the library's trace points differ";
+
+  // docs/traces.md holds the same rows, meanings included, in the same order.
+  std::istringstream doc(ReadFile(std::string(TEVGN_SOURCE_DIR) + "/docs/traces.md"));
+  std::vector<std::string> documented;
+  for (std::string line; std::getline(doc, line);)
+    if (line.rfind("| `", 0) == 0) documented.push_back(line);
+  EXPECT_EQ(documented, rows) << "docs/traces.md differs from `tevgn traces`";
 }
 
 }  // namespace
