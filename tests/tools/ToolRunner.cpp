@@ -18,8 +18,9 @@ namespace tevgn_test {
 
 namespace {
 
+// Runs the tool, through /bin/sh under an address-space limit when iKiB is not 0.
 ToolResult Spawn(const std::vector<std::string>& iArguments, const std::vector<std::string>& iEnvironment,
-                 const std::string* iInput) {
+                 const std::string* iInput, unsigned iKiB = 0) {
   const TempFolder capture;
   const std::string inPath = iInput ? capture.File("in") : "/dev/null";
   if (iInput) WriteFile(inPath, *iInput);
@@ -27,6 +28,9 @@ ToolResult Spawn(const std::vector<std::string>& iArguments, const std::vector<s
   const std::string errPath = capture.File("err");
 
   std::vector<std::string> arguments{TEVGN_TOOL_PATH};
+  if (iKiB != 0)
+    arguments = {"/bin/sh", "-c", "ulimit -v " + std::to_string(iKiB) + " && exec \"$0\" \"$@\"",
+                 TEVGN_TOOL_PATH};
   arguments.insert(arguments.end(), iArguments.begin(), iArguments.end());
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -71,6 +75,10 @@ ToolResult RunTool(const std::vector<std::string>& iArguments, const std::vector
 
 ToolResult RunToolWithInput(const std::vector<std::string>& iArguments, const std::string& iInput) {
   return Spawn(iArguments, {}, &iInput);
+}
+
+ToolResult RunToolWithMemoryLimit(const std::vector<std::string>& iArguments, unsigned iKiB) {
+  return Spawn(iArguments, {}, nullptr, iKiB);
 }
 
 TempFolder::TempFolder() {

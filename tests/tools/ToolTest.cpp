@@ -23,6 +23,7 @@ using tevgn_test::ExampleHistory;
 using tevgn_test::ReadFile;
 using tevgn_test::RunTool;
 using tevgn_test::RunToolWithInput;
+using tevgn_test::RunToolWithMemoryLimit;
 using tevgn_test::TempFolder;
 using tevgn_test::ToolResult;
 using tevgn_test::WriteFile;
@@ -395,6 +396,16 @@ TEST_F(ToolTest, ResolveFindsEqualAmbiguousAndMatchingCells) {
   EXPECT_THAT(text.out, HasSubstr("  Pad: ambiguous, 2 equal cells Pad.e12, Pad.e13\n"));
   EXPECT_THAT(RunTool({"resolve", before, "0123"}).out, HasSubstr("no cell has this name"));
 
+  // Spaces around the strings (and around a cell reference) do not count.
+  const json& f3 = oldPad.at("Pad.f3")["name"]["strings"];
+  const std::string spaced = " " + f3[0].get<std::string>() + " ,\t" + f3[1].get<std::string>() + " ";
+  EXPECT_THAT(FoundByBody(Json(RunTool({"resolve", before, spaced, "--json"})))["Pad"].equal,
+              ElementsAre("Pad.f3"));
+  EXPECT_THAT(
+      FoundByBody(Json(RunTool({"resolve", before, " Pad.f3 ", "--from", before, "--json"})))["Pad"].equal,
+      ElementsAre("Pad.f3"));
+  EXPECT_EQ(RunTool({"resolve", after, "a, ,b"}).exitCode, 2);
+
   EXPECT_EQ(RunTool({"resolve", after, "Pad.f99", "--from", before}).exitCode, 2);
   EXPECT_EQ(RunTool({"resolve", after, "a,,b"}).exitCode, 2);
   EXPECT_EQ(RunTool({"resolve", after, "a", "--body", "Nope"}).exitCode, 2);
@@ -450,6 +461,71 @@ TEST_F(ToolTest, DemoRunsTheExampleHistories) {
   EXPECT_THAT(result.out, HasSubstr("kept 51, ambiguous 2, related 0, lost 3, new 9"));
   const json dump = Json(RunTool({"dump", local.File("block-pad-fillet-changed.model"), "--json"}));
   EXPECT_EQ(dump["bodies"][2]["cells"].size(), 62u);
+  // Where the files stay, and the hint runs the tool as it was run (by its path here).
+  EXPECT_THAT(result.out, HasSubstr("\nThe histories and models stay in " + local.Path() + ".\n"));
+  EXPECT_THAT(result.out, HasSubstr("Inspect the models with: " + std::string(TEVGN_TOOL_PATH) + " dump " +
+                                    local.File("block-pad-fillet.model") + "\n"));
+  EXPECT_THAT(result.out, HasSubstr(std::string(TEVGN_TOOL_PATH) + " diff "));
+
+  // In a new temporary folder: the output says it stays.
+  const ToolResult temporary = RunTool({"demo"}, {"TMPDIR=" + local.Path()});
+  EXPECT_EQ(temporary.exitCode, 0) << temporary.err;
+  EXPECT_THAT(temporary.out, testing::ContainsRegex("The histories and models stay in " + local.Path() +
+                                                    "/tevgn-demo-[A-Za-z0-9]+ \\(a new temporary folder: "
+                                                    "remove it when done\\)\\.\n"));
+}
+
+TEST_F(ToolTest, SystemFailuresExitWithTheirOwnCode) {
+  const ToolResult demo = RunTool({"demo"}, {"TMPDIR=/nonexistent"});
+  EXPECT_EQ(demo.exitCode, 3);
+  EXPECT_EQ(
+      demo.err,
+      "tevgn: cannot find the temporary folder (TMPDIR=/nonexistent): No such file or directory; set TMPDIR "
+      "to an existing folder or give one with --dir FOLDER\n");
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators do not run under an address-space limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+  GTEST_SKIP() << "the sanitizers' allocators do not run under an address-space limit";
+#endif
+#endif
+  // A history of one 48 MiB string, read and parsed in 100 MB of address space: out of memory.
+  const TempFolder local;
+  WriteFile(local.File("h.json"),
+            "{\"version\": 1, \"description\": \"" + std::string(48u << 20, 'x') + "\", \"operations\": []}");
+  const ToolResult memory =
+      RunToolWithMemoryLimit({"run", local.File("h.json"), "-o", local.File("m")}, 100000);
+  EXPECT_EQ(memory.exitCode, 3) << memory.err;
+  EXPECT_EQ(memory.err, "tevgn: out of memory\n");
+  EXPECT_FALSE(std::filesystem::exists(local.File("m")));
+}
+
+TEST_F(ToolTest, CommandLineMistakesAreNamed) {
+  struct Mistake {
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  const Mistake mistakes[] = {
+      {{"dmp", "x.model"}, "tevgn: unknown command \"dmp\"; did you mean \"dump\"?\n"},
+      {{"--trace", "chek"}, "tevgn: unknown command \"chek\"; did you mean \"check\"?\n"},
+      {{"-q", "res", "x"}, "tevgn: unknown command \"res\"; did you mean \"resolve\"?\n"},
+      {{"frobnicate"}, "tevgn: unknown command \"frobnicate\"\n"},
+  };
+  for (const Mistake& mistake : mistakes) {
+    SCOPED_TRACE(mistake.arguments[0]);
+    const ToolResult result = RunTool(mistake.arguments);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, std::string(mistake.message) + "Run with --help for more information.\n");
+  }
+  // A known command's own errors stay CLI11's.
+  EXPECT_THAT(RunTool({"dump"}).err, HasSubstr("model is required"));
+
+  // --from takes a model file, and the help says so.
+  const ToolResult help = RunTool({"resolve", "--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_THAT(help.out, HasSubstr("--from OTHER"));
+  EXPECT_THAT(help.out, HasSubstr("the model file OTHER"));
 }
 
 // Every trace point written in the library's sources: "Class::Function CODE".
