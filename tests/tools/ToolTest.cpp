@@ -570,4 +570,66 @@ TEST_F(ToolTest, TraceTableAndDocumentHoldEveryTracePointOfTheLibrary) {
   EXPECT_EQ(documented, rows) << "docs/traces.md differs from `tevgn traces`";
 }
 
+// The options of a help text's "Options:" section ("-o,--output TEXT ..." gives -o and --output), or its
+// subcommands' names.
+std::vector<std::string> HelpEntries(const std::string& iHelp, const std::string& iSection) {
+  std::vector<std::string> entries;
+  std::istringstream lines(iHelp);
+  bool inside = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] != ' ') {
+      inside = line == iSection + ":";
+      continue;
+    }
+    if (!inside) continue;
+    const std::size_t start = line.find_first_not_of(' ');
+    std::string word = line.substr(start, line.find(' ', start) - start);
+    for (std::size_t comma; (comma = word.find(',')) != std::string::npos; word.erase(0, comma + 1))
+      entries.push_back(word.substr(0, comma));
+    entries.push_back(word);
+  }
+  return entries;
+}
+
+TEST_F(ToolTest, ManPageHoldsEveryCommandAndOptionOfTheHelp) {
+  std::string page = ReadFile(std::string(TEVGN_SOURCE_DIR) + "/docs/tevgn.1");
+  for (std::size_t at; (at = page.find("\\-")) != std::string::npos;) page.replace(at, 2, "-");
+  // The page's parts: before the commands, then one part per command, from its ".SS tevgn CMD" line.
+  const auto part = [&](const std::string& iCommand) {
+    std::size_t start = 0;
+    if (!iCommand.empty()) {
+      start = page.find("\n.SS tevgn " + iCommand + " ");
+      if (start == std::string::npos) start = page.find("\n.SS tevgn " + iCommand + "\n");
+    }
+    if (start == std::string::npos) return std::string();
+    const std::size_t end = page.find(iCommand.empty() ? "\n.SH COMMANDS" : "\n.S", start + 1);
+    return page.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  };
+
+  const ToolResult help = RunTool({"--help"});
+  ASSERT_EQ(help.exitCode, 0);
+  const std::vector<std::string> commands = HelpEntries(help.out, "Subcommands");
+  EXPECT_THAT(commands, testing::Contains("traces"));
+  for (const std::string& option : HelpEntries(help.out, "Options"))
+    EXPECT_THAT(part(""), HasSubstr(option)) << "the man page's OPTIONS lack " << option;
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    const std::string section = part(command);
+    EXPECT_NE(section, "") << "the man page has no section \".SS tevgn " << command << " ...\"";
+    const ToolResult commandHelp = RunTool({command, "--help"});
+    ASSERT_EQ(commandHelp.exitCode, 0);
+    for (const std::string& option : HelpEntries(commandHelp.out, "Options")) {
+      if (option == "-h" || option == "--help") continue;  // the same for every command: in OPTIONS
+      EXPECT_THAT(section, HasSubstr(option)) << "the man page's " << command << " lacks " << option;
+    }
+  }
+  // The exit codes of the help, each in EXIT STATUS.
+  const std::size_t status = page.find(".SH EXIT STATUS");
+  ASSERT_NE(status, std::string::npos);
+  for (const char* code : {"0", "1", "2", "3"}) {
+    EXPECT_THAT(help.out, HasSubstr(std::string(code) + " "));
+    EXPECT_THAT(page.substr(status), HasSubstr(".B " + std::string(code) + "\n"));
+  }
+}
+
 }  // namespace
