@@ -136,14 +136,11 @@ class Loader {
   // the text, which the checks above proved to hold the arrays these are elements of.
   void KeepPositions(History& ioHistory) const {
     PositionCounter counter(_text);
-    const std::vector<std::size_t> operations =
-        ElementOffsets(_text, OffsetOfPath(_text, JsonPath().Key("operations")));
+    const std::vector<ElementOffsets> operations = OffsetsOfNestedElements(_text, "operations", "journal");
     for (std::size_t o = 0; o < operations.size() && o < ioHistory.operations.size(); ++o) {
       Operation& operation = ioHistory.operations[o];
-      operation.position = counter.At(operations[o]);
-      const std::size_t journal = OffsetOfMember(_text, operations[o], "journal");
-      if (journal == std::string_view::npos) continue;
-      const std::vector<std::size_t> entries = ElementOffsets(_text, journal);
+      operation.position = counter.At(operations[o].offset);
+      const std::vector<std::size_t>& entries = operations[o].inner;
       for (std::size_t e = 0; e < entries.size() && e < operation.journal.size(); ++e)
         operation.journal[e].position = counter.At(entries[e]);
     }

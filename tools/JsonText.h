@@ -71,11 +71,15 @@ class JsonPath {
 // of the deepest value that exists on it.
 std::size_t OffsetOfPath(std::string_view iText, const JsonPath& iPath);
 
-// In valid JSON text, the offsets where the elements of the array at iArray start (none when iArray
-// is not the start of an array), and the start of the value of an object's member (the last of that
-// key), or npos.
-std::vector<std::size_t> ElementOffsets(std::string_view iText, std::size_t iArray);
-std::size_t OffsetOfMember(std::string_view iText, std::size_t iObject, std::string_view iKey);
+// Where the elements of an array of objects start, and in each of them where the elements of one
+// member's array start: the operations of a history and their journal entries. One scan of valid JSON
+// text; for a key written twice the last counts, as the parser keeps the last.
+struct ElementOffsets {
+  std::size_t offset;
+  std::vector<std::size_t> inner;  // the inner array's elements
+};
+std::vector<ElementOffsets> OffsetsOfNestedElements(std::string_view iText, std::string_view iOuterKey,
+                                                    std::string_view iInnerKey);
 
 // The start of the token (string, literal, number or punctuation) that holds the offset, in text that
 // may be invalid; the offset itself when it lies between tokens or past the end.

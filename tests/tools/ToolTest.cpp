@@ -242,10 +242,10 @@ TEST_F(ToolTest, NamingFailuresNameTheEntryAndMeaningAndWriteNothing) {
        "item)\n    1000 TEVGNJournalTranslator::ConvertItemToNaming: the input's name cannot be passed on to "
        "an "
        "output (keep or modify item)"},
-      {"create from an object",
-       "[{\"type\": 21, \"outputs\": [\"B.g2\"]}, {\"type\": 21, \"inputs\": [\"B.axis\"], \"outputs\": "
-       "[\"B.g1\"]}]",
-       ":5:71: OP, journal entry 2 (create)",
+      {"create from an object, after a text of a two-byte character (columns count characters)",
+       "[{\"type\": 21, \"outputs\": [\"B.g2\"], \"text\": \"Fl\u00e4che\"}, {\"type\": 21, \"inputs\": "
+       "[\"B.axis\"], \"outputs\": [\"B.g1\"]}]",
+       ":5:89: OP, journal entry 2 (create)",
        "200 TEVGNJournalTranslator::GetNamesOf: an input is not a cell or carries no name\n"
        "    100 TEVGNJournalTranslator::ConvertItemToNaming: an input of a create or merge item is not a "
        "cell or "
