@@ -197,6 +197,14 @@ TEST_F(ToolTest, DamagedModelFilesSayWhatAndWhere) {
                         "carries no name\n"
                         "    200 TEVGNSession::CheckNaming: an expected cell of the body carries no "
                         "name\n"));
+  // With --trace the traces come as they happen, and are not repeated after the failure.
+  const ToolResult traced = RunTool({"--trace", "check", model});
+  EXPECT_EQ(traced.exitCode, 1);
+  EXPECT_THAT(traced.err,
+              HasSubstr("trace: 200 TEVGNSession::CheckNaming: an expected cell of the body carries no "
+                        "name\ntevgn: body 1 Block: a cell that must carry a name has none\n  (its "
+                        "failure traces are the trace lines above, innermost first)\n"));
+  EXPECT_THAT(traced.err, testing::Not(HasSubstr("    200 TEVGNSession::CheckNaming")));
   const ToolResult dump = RunTool({"dump", model, "--body", "Block"});
   EXPECT_EQ(dump.exitCode, 0);
   EXPECT_THAT(dump.out, HasSubstr("(no name)"));
