@@ -73,6 +73,17 @@ TEVGNRefPtr<TEVGNName> IdentifierOnlyName(const TEVUuid& iOperation) {
   return name ? TEVGNRefPtr<TEVGNName>::Share(name) : TEVGNRefPtr<TEVGNName>();
 }
 
+std::string DescribeIdentifierOnlyCells(const std::vector<std::string>& iLabels) {
+  std::string text = std::to_string(iLabels.size()) +
+                     " expected cells carry only the operation's identifier-only name (no journal item named "
+                     "them), so they cannot be told apart:";
+  // A journal that forgot most cells of a large body would fill screens: the first ones tell where.
+  constexpr std::size_t kShown = 20;
+  for (std::size_t l = 0; l < iLabels.size() && l < kShown; ++l) text += " " + iLabels[l];
+  if (iLabels.size() > kShown) text += " and " + std::to_string(iLabels.size() - kShown) + " more";
+  return text;
+}
+
 NameReader::NameReader() {
   TEVGNSession session;
   session.CreateNameManager(_manager);

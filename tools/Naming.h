@@ -53,6 +53,9 @@ HRESULT CheckBody(const TEVBody_var& iBody);
 // journal item named: the library names a body of one expected cell from an empty journal, and the
 // name is read back. Cells that carry it cannot be told apart from one another. Null on a failure.
 TEVGNRefPtr<TEVGNName> IdentifierOnlyName(const TEVUuid& iOperation);
+// What `run` and `check` say of such cells, given their labels: "N expected cells carry only ...: A B"
+// (the first 20 labels, then how many more).
+std::string DescribeIdentifierOnlyCells(const std::vector<std::string>& iLabels);
 
 // Reads the names of cells through one name manager of the library.
 class NameReader {

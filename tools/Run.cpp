@@ -209,13 +209,11 @@ int NameOperations(const History& iHistory, const RunOptions& iOptions, Progress
       shared = true;
       const std::string where = OperationText(iHistory, o);
       const std::size_t colon = where.find(": ") + 2;  // after SOURCE:LINE:COLUMN
-      iErr << where.substr(0, colon) << (iOptions.strict ? "error: " : "warning: ") << where.substr(colon)
-           << ": " << identifierCells.size()
-           << " expected cells carry only the operation's identifier-only name (no journal item named "
-              "them), so they cannot be told apart:";
+      std::vector<std::string> labels;
       for (const std::size_t position : identifierCells)
-        iErr << " " << operation.body << "." << operation.cells[position].id;
-      iErr << "\n";
+        labels.push_back(operation.body + "." + operation.cells[position].id);
+      iErr << where.substr(0, colon) << (iOptions.strict ? "error: " : "warning: ") << where.substr(colon)
+           << ": " << DescribeIdentifierOnlyCells(labels) << "\n";
     }
     cells += operation.cells.size();
     ioProgress.Update(o + 1, cells);

@@ -2,7 +2,6 @@
 // reports how names survive a recompute. Exit codes: 0 success, 1 a naming or check failure, 2 bad
 // usage or bad input, 3 out of memory or a system failure.
 #include <CLI/CLI.hpp>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -105,10 +104,9 @@ int Check(const Options& iOptions) {
     std::cout << "body " << body.position << " " << body.name << ": " << (ok ? "ok" : "FAILED");
     if (identifierCells.size() >= 2) {
       ++shared;
-      std::cout << ", but " << identifierCells.size()
-                << " expected cells carry only the operation's identifier-only name (no journal item named "
-                   "them), so they cannot be told apart:";
-      for (const CellView* cell : identifierCells) std::cout << " " << cell->label;
+      std::vector<std::string> labels;
+      for (const CellView* cell : identifierCells) labels.push_back(cell->label);
+      std::cout << ", but " << DescribeIdentifierOnlyCells(labels);
     }
     std::cout << "\n";
     if (ok) continue;

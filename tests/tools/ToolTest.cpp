@@ -345,6 +345,17 @@ TEST_F(ToolTest, CellsLeftToTheIdentifierOnlyNameAreReported) {
             history + ":4:2: error: " + operation + cells + "tevgn: --strict: no model written\n");
   EXPECT_FALSE(std::filesystem::exists(local.File("s")));
 
+  // A large body that no item named: the first cells, then how many more.
+  std::string faces;
+  for (int f = 1; f <= 30; ++f) faces += std::string(f > 1 ? ", " : "") + "\"f" + std::to_string(f) + "\"";
+  WriteFile(history,
+            "{\"version\": 1, \"operations\": [{\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\", "
+            "\"body\": \"A\", \"cells\": {\"faces\": [" +
+                faces + "]}, \"journal\": []}]}");
+  const ToolResult many = RunTool({"run", history, "-o", local.File("n")});
+  EXPECT_THAT(many.err, HasSubstr("30 expected cells carry only the operation's identifier-only name"));
+  EXPECT_THAT(many.err, HasSubstr(" A.f19 A.f20 and 10 more\n"));
+
   // The example histories name every cell by an item: nothing to say.
   EXPECT_EQ(RunTool({"run", "--strict", ExampleHistory("block-pad-fillet.json"), "-o", local.File("e")}).err,
             "");
