@@ -2,6 +2,9 @@
 // reports how names survive a recompute. Exit codes: 0 success, 1 a naming or check failure, 2 bad
 // usage or bad input, 3 out of memory or a system failure.
 #include <CLI/CLI.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -193,6 +196,22 @@ int Diff(const Options& iOptions) {
   return kSuccess;
 }
 
+// Memory can also run out where no handler can see it: in a destructor that allocates while an earlier
+// out-of-memory unwinds (the history's JSON tree frees itself through a list). That ends here, and is
+// reported as out of memory too; anything else ends as it would have.
+[[noreturn]] void Terminate() {
+  if (const std::exception_ptr current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const std::bad_alloc&) {
+      std::fputs("tevgn: out of memory\n", stderr);
+      std::_Exit(kSystemFailure);
+    } catch (...) {
+    }
+  }
+  std::abort();
+}
+
 int Traces() {
   for (const TracePoint& point : TracePoints())
     std::cout << point.name << " " << point.code << " " << point.meaning << "\n";
@@ -202,6 +221,7 @@ int Traces() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::set_terminate(&Terminate);
   Options options;
   CLI::App app{
       "Runs modeling histories through the naming library, inspects the names of saved models and "

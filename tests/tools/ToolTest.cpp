@@ -509,15 +509,29 @@ TEST_F(ToolTest, SystemFailuresExitWithTheirOwnCode) {
   GTEST_SKIP() << "the sanitizers' allocators do not run under an address-space limit";
 #endif
 #endif
-  // A history of one 48 MiB string, read and parsed in 100 MB of address space: out of memory.
+  // Out of memory in 100 MB of address space: reading one 48 MiB string, and building the JSON tree of
+  // two million objects (whose freeing allocates again as the first failure unwinds).
+  struct Exhausting {
+    const char* what;
+    std::string history;
+  };
+  std::string objects;
+  for (int i = 0; i < 2000000; ++i) objects += i ? ",{}" : "{}";
+  const Exhausting cases[] = {
+      {"a long string",
+       "{\"version\": 1, \"description\": \"" + std::string(48u << 20, 'x') + "\", \"operations\": []}"},
+      {"many objects", "{\"version\": 1, \"operations\": [" + objects + "]}"},
+  };
   const TempFolder local;
-  WriteFile(local.File("h.json"),
-            "{\"version\": 1, \"description\": \"" + std::string(48u << 20, 'x') + "\", \"operations\": []}");
-  const ToolResult memory =
-      RunToolWithMemoryLimit({"run", local.File("h.json"), "-o", local.File("m")}, 100000);
-  EXPECT_EQ(memory.exitCode, 3) << memory.err;
-  EXPECT_EQ(memory.err, "tevgn: out of memory\n");
-  EXPECT_FALSE(std::filesystem::exists(local.File("m")));
+  for (const Exhausting& exhausting : cases) {
+    SCOPED_TRACE(exhausting.what);
+    WriteFile(local.File("h.json"), exhausting.history);
+    const ToolResult memory =
+        RunToolWithMemoryLimit({"run", local.File("h.json"), "-o", local.File("m")}, 100000);
+    EXPECT_EQ(memory.exitCode, 3) << memory.err;
+    EXPECT_EQ(memory.err, "tevgn: out of memory\n");
+    EXPECT_FALSE(std::filesystem::exists(local.File("m")));
+  }
 }
 
 TEST_F(ToolTest, CommandLineMistakesAreNamed) {
