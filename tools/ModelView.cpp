@@ -1,12 +1,12 @@
 #include "ModelView.h"
 
+#include <unordered_map>
+
 #include "BodyLabels.h"
 #include "Naming.h"
 #include "TEVGNName.h"
 #include "TEVModelFile.h"
 #include "TEVUuid.h"
-
-#include <unordered_map>
 
 namespace tevgn {
 
