@@ -18,6 +18,16 @@ std::string ReadText(TEVMathStream& ioStream) {
   return read;
 }
 
+// Registers one of the tool's streamable attributes under its model-file name; true when it is.
+bool RegisterToolAttribute(TEVNUVAttrId& ioId, const char* iName, const char* iClass,
+                           TEVNUVCreateAttributeFunction iCreate) {
+  TEVNUVStreamAttribute::TEVNUVAttrIdSecureInit();
+  TEVNUVAttributeDef* definition = nullptr;
+  return SUCCEEDED(
+             ioId.SecureInit(iName, iClass, &TEVNUVStreamAttribute::_UAID, 1, iCreate, 0, definition)) &&
+         definition != nullptr;
+}
+
 }  // namespace
 
 TEVNUVAttrId& BodyLabels::Id() {
@@ -30,13 +40,8 @@ TEVNUVAttribute* BodyLabels::CreateEmpty() {
 }
 
 bool BodyLabels::Register() {
-  static const bool registered = [] {
-    TEVNUVStreamAttribute::TEVNUVAttrIdSecureInit();
-    TEVNUVAttributeDef* definition = nullptr;
-    return SUCCEEDED(Id().SecureInit("TEVGNToolBodyLabels", "tevgn::BodyLabels",
-                                     &TEVNUVStreamAttribute::_UAID, 1, &CreateEmpty, 0, definition)) &&
-           definition != nullptr;
-  }();
+  static const bool registered =
+      RegisterToolAttribute(Id(), "TEVGNToolBodyLabels", "tevgn::BodyLabels", &CreateEmpty);
   return registered;
 }
 
@@ -77,6 +82,45 @@ void BodyLabels::UnStream(TEVMathStream& ioStream) {
   _cellIds.clear();
   _cellIds.reserve(count);
   for (std::uint32_t c = 0; c < count; ++c) _cellIds.push_back(ReadText(ioStream));
+}
+
+TEVNUVAttrId& OperationLabel::Id() {
+  static TEVNUVAttrId id;
+  return id;
+}
+
+TEVNUVAttribute* OperationLabel::CreateEmpty() {
+  return new OperationLabel();
+}
+
+bool OperationLabel::Register() {
+  static const bool registered =
+      RegisterToolAttribute(Id(), "TEVGNToolOperation", "tevgn::OperationLabel", &CreateEmpty);
+  return registered;
+}
+
+bool OperationLabel::Attach(TEVBody& ioBody, std::string iUuid) {
+  if (ioBody.GetCellCount() == 0) return true;
+  auto* label = new OperationLabel();
+  if (!label) return false;
+  label->_uuid = std::move(iUuid);
+  const bool attached = SUCCEEDED(ioBody.GetCell(1)->PutAttribute(label));
+  label->Release();  // the cell holds its own reference
+  return attached;
+}
+
+const std::string* OperationLabel::Of(const TEVBody& iBody) {
+  if (iBody.GetCellCount() == 0) return nullptr;
+  const auto* label = dynamic_cast<const OperationLabel*>(iBody.GetCell(1)->FindAttribute(&Id()));
+  return label ? &label->_uuid : nullptr;
+}
+
+void OperationLabel::Stream(TEVMathStream& ioStream) {
+  ioStream.WriteString(_uuid.c_str(), "");
+}
+
+void OperationLabel::UnStream(TEVMathStream& ioStream) {
+  _uuid = ReadText(ioStream);
 }
 
 }  // namespace tevgn

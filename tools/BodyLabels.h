@@ -48,4 +48,33 @@ class BodyLabels : public TEVNUVStreamAttribute {
   std::vector<std::string> _cellIds;
 };
 
+// The tool's attribute of the operation that made a body: its UUID as the history wrote it, so that
+// `check` can tell the operation's identifier-only name (the name of the cells that no journal item
+// named) from the others. It is carried by the body's first cell only: one record and one reference per
+// body. Models saved before it existed load without it.
+class OperationLabel : public TEVNUVStreamAttribute {
+ public:
+  // Registers the identifier "TEVGNToolOperation" with its creator (once). True when it is registered.
+  static bool Register();
+  static TEVNUVAttrId& Id();
+
+  // Puts the label on the body's first cell (a body without cells takes none). False when memory is
+  // short.
+  static bool Attach(TEVBody& ioBody, std::string iUuid);
+  // The UUID text of the operation that made the body, or null when the body carries none.
+  static const std::string* Of(const TEVBody& iBody);
+
+  const TEVNUVAttrId* GetAttributeId() const override { return &Id(); }
+  const TEVNUVAttributeDef* GetAttributeDefinition() const override { return Id().GetDefinition(); }
+  void Stream(TEVMathStream& ioStream) override;
+  // Refuses (with the stream's error) an empty UUID text.
+  void UnStream(TEVMathStream& ioStream) override;
+
+ private:
+  static TEVNUVAttribute* CreateEmpty();
+  OperationLabel() = default;
+
+  std::string _uuid;
+};
+
 }  // namespace tevgn

@@ -1,6 +1,8 @@
 #include "Demo.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -27,15 +29,27 @@ bool WriteText(const std::string& iPath, const char* iText, std::ostream& iErr) 
 
 }  // namespace
 
-int RunDemo(const std::string& iFolder, bool iEchoTraces, std::ostream& iOut, std::ostream& iErr) {
+int RunDemo(const std::string& iFolder, bool iEchoTraces, const std::string& iToolPath, std::ostream& iOut,
+            std::ostream& iErr) {
   std::string folder = iFolder;
-  if (folder.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tevgn-demo-XXXXXX").string();
+  const bool temporary = folder.empty();
+  if (temporary) {
+    std::error_code error;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+    if (error) {
+      const char* variable = std::getenv("TMPDIR");
+      iErr << "tevgn: cannot find the temporary folder"
+           << (variable ? std::string(" (TMPDIR=") + variable + ")" : std::string()) << ": "
+           << error.message() << "; set TMPDIR to an existing folder or give one with --dir FOLDER\n";
+      return kSystemFailure;
+    }
+    std::string pattern = (temp / "tevgn-demo-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!::mkdtemp(buffer.data())) {
-      iErr << "tevgn: cannot make a temporary folder\n";
-      return kBadInput;
+      iErr << "tevgn: cannot make a temporary folder in " << temp.string() << ": " << std::strerror(errno)
+           << "; give one with --dir FOLDER\n";
+      return kSystemFailure;
     }
     folder = buffer.data();
   } else {
@@ -92,8 +106,11 @@ int RunDemo(const std::string& iFolder, bool iEchoTraces, std::ostream& iOut, st
       iOut << (s ? ", " : " ") << StabilityName(static_cast<Stability>(s)) << " " << body.counts[s];
     iOut << "\n";
   }
-  iOut << "\nInspect the models with: tevgn dump " << modelPath << "\n"
-       << "                         tevgn diff " << modelPath << " " << changedModelPath << "\n";
+  iOut << "\nThe histories and models stay in " << folder
+       << (temporary ? " (a new temporary folder: remove it when done)" : "") << ".\n"
+       << "Inspect the models with: " << iToolPath << " dump " << modelPath << "\n"
+       << "                         " << iToolPath << " diff " << modelPath << " " << changedModelPath
+       << "\n";
   return kSuccess;
 }
 

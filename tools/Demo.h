@@ -13,7 +13,9 @@ extern const char* const kDemoHistory;
 extern const char* const kDemoChangedHistory;
 
 // Writes both histories and their models into iFolder (a new temporary folder when empty), prints the
-// final body's names and the stability report. Returns an ExitCode.
-int RunDemo(const std::string& iFolder, bool iEchoTraces, std::ostream& iOut, std::ostream& iErr);
+// final body's names and the stability report, says where the files stay and how to inspect them with
+// the tool at iToolPath (as it was run). Returns an ExitCode.
+int RunDemo(const std::string& iFolder, bool iEchoTraces, const std::string& iToolPath, std::ostream& iOut,
+            std::ostream& iErr);
 
 }  // namespace tevgn

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -104,6 +106,8 @@ class Loader {
       _current = o;
       LoadOperation(operations[o], root.Key("operations").Index(o), history.operations[o]);
     }
+    history.source = _source;
+    KeepPositions(history);
     return history;
   }
 
@@ -125,6 +129,20 @@ class Loader {
       const std::size_t number = OffsetOfOverflowingNumber(_text);
       throw HistoryError(Where(number == std::string_view::npos ? 0 : number) +
                          "a number is too large: " + error.what());
+    }
+  }
+
+  // Where each operation and journal entry starts, for messages about them after loading: one scan of
+  // the text, which the checks above proved to hold the arrays these are elements of.
+  void KeepPositions(History& ioHistory) const {
+    PositionCounter counter(_text);
+    const std::vector<ElementOffsets> operations = OffsetsOfNestedElements(_text, "operations", "journal");
+    for (std::size_t o = 0; o < operations.size() && o < ioHistory.operations.size(); ++o) {
+      Operation& operation = ioHistory.operations[o];
+      operation.position = counter.At(operations[o].offset);
+      const std::vector<std::size_t>& entries = operations[o].inner;
+      for (std::size_t e = 0; e < entries.size() && e < operation.journal.size(); ++e)
+        operation.journal[e].position = counter.At(entries[e]);
     }
   }
 
@@ -399,6 +417,11 @@ History ParseHistory(std::string_view iText, const std::string& iSource) {
 }
 
 History LoadHistoryFile(const std::string& iPath) {
+  if (iPath == "-") {
+    std::string text(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>{});
+    if (std::cin.bad()) throw HistoryError("<stdin>: cannot read the history");
+    return ParseHistory(text, "<stdin>");
+  }
   std::error_code error;
   if (std::filesystem::is_directory(iPath, error))
     throw HistoryError(iPath + ": is a directory, not a history");
@@ -414,6 +437,11 @@ History LoadHistoryFile(const std::string& iPath) {
   }
   if (!file) throw HistoryError(iPath + ": cannot read the history");
   return ParseHistory(text, iPath);
+}
+
+std::string Where(const History& iHistory, const TextPosition& iPosition) {
+  return iHistory.source + ":" + std::to_string(iPosition.line) + ":" + std::to_string(iPosition.column) +
+         ": ";
 }
 
 int ItemTypeOfName(std::string_view iName) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "JsonText.h"
 #include "TEVUuid.h"
 
 namespace tevgn {
@@ -32,6 +33,7 @@ struct JournalItem {
 // An entry of a journal; an entry without item has none.
 struct JournalEntry {
   std::optional<JournalItem> item;
+  TextPosition position;  // where the entry starts in the history
 };
 
 struct CellEntry {
@@ -49,6 +51,7 @@ struct Operation {
   std::vector<std::size_t> named;
   std::vector<std::string> objects;
   std::vector<JournalEntry> journal;
+  TextPosition position;  // where the operation starts in the history
 
   std::size_t ElementCount() const { return cells.size() + objects.size(); }
   const std::string& ElementId(std::size_t iElement) const {
@@ -58,6 +61,7 @@ struct Operation {
 };
 
 struct History {
+  std::string source;  // the file it was read from, as messages name it
   std::vector<Operation> operations;
   std::size_t CellCount() const;
 };
@@ -71,11 +75,15 @@ class HistoryError : public std::runtime_error {
 
 // The history in the text; iSource names it in messages (a file path). Throws HistoryError.
 History ParseHistory(std::string_view iText, const std::string& iSource);
-// Reads the file and parses it. Throws HistoryError, also when the file cannot be read.
+// Reads the file ("-": the standard input) and parses it. Throws HistoryError, also when the file
+// cannot be read.
 History LoadHistoryFile(const std::string& iPath);
 
 // The names of the item types that carry naming, and the type of a name; 0 for an unknown name.
 int ItemTypeOfName(std::string_view iName);
 const char* NameOfItemType(int iType);  // null for a type without name
+
+// "SOURCE:LINE:COLUMN: " of a position in the history.
+std::string Where(const History& iHistory, const TextPosition& iPosition);
 
 }  // namespace tevgn

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 namespace tevgn {
@@ -103,6 +104,100 @@ TextPosition PositionOfOffset(std::string_view iText, std::size_t iOffset) {
     }
   }
   return position;
+}
+
+TextPosition PositionCounter::At(std::size_t iOffset) {
+  if (iOffset > _text.size()) iOffset = _text.size();
+  if (iOffset < _offset) {
+    _offset = 0;
+    _position = TextPosition();
+  }
+  // Lines by the newlines between, then the columns of the last line's part (UTF-8 lead bytes).
+  std::size_t lineStart = _offset;
+  for (const char *at = _text.data() + _offset, *end = _text.data() + iOffset;
+       (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) != nullptr;
+       ++at) {
+    ++_position.line;
+    _position.column = 1;
+    lineStart = static_cast<std::size_t>(at - _text.data()) + 1;
+  }
+  for (std::size_t i = lineStart; i < iOffset; ++i)
+    if ((static_cast<unsigned char>(_text[i]) & 0xC0u) != 0x80u) ++_position.column;
+  _offset = iOffset;
+  return _position;
+}
+
+namespace {
+
+// Calls iMember(key start, key end, value start) for each member of the object at iObject; returns
+// the offset after the object.
+template <class Member>
+std::size_t ForEachMember(std::string_view iText, std::size_t iObject, Member&& iMember) {
+  std::size_t at = SkipSpace(iText, iObject + 1);
+  while (at < iText.size() && iText[at] == '"') {
+    const std::size_t keyEnd = SkipString(iText, at);
+    std::size_t value = SkipSpace(iText, keyEnd);
+    if (value < iText.size() && iText[value] == ':') value = SkipSpace(iText, value + 1);
+    const std::size_t end = iMember(at, keyEnd, value);
+    at = SkipSpace(iText, end);
+    if (at >= iText.size() || iText[at] != ',') break;
+    at = SkipSpace(iText, at + 1);
+  }
+  return at < iText.size() ? at + 1 : at;
+}
+
+// Calls iElement(element start) for each element of the array at iArray, which returns the offset after
+// the element; returns the offset after the array.
+template <class Element>
+std::size_t ForEachElement(std::string_view iText, std::size_t iArray, Element&& iElement) {
+  std::size_t at = SkipSpace(iText, iArray + 1);
+  while (at < iText.size() && iText[at] != ']') {
+    at = SkipSpace(iText, iElement(at));
+    if (at >= iText.size() || iText[at] != ',') break;
+    at = SkipSpace(iText, at + 1);
+  }
+  return at < iText.size() ? at + 1 : at;
+}
+
+bool KeyIs(std::string_view iText, std::size_t iStart, std::size_t iEnd, std::string_view iKey) {
+  const std::string_view quoted = iText.substr(iStart, iEnd - iStart);
+  if (quoted.find('\\') == std::string_view::npos) return quoted.substr(1, quoted.size() - 2) == iKey;
+  return DecodeKey(quoted) == iKey;
+}
+
+}  // namespace
+
+std::vector<ElementOffsets> OffsetsOfNestedElements(std::string_view iText, std::string_view iOuterKey,
+                                                    std::string_view iInnerKey) {
+  std::vector<ElementOffsets> outer;
+  const std::size_t root = SkipSpace(iText, 0);
+  if (root >= iText.size() || iText[root] != '{') return outer;
+  // An inner member's elements.
+  const auto inner = [&](ElementOffsets& ioElement, std::size_t iKey, std::size_t iKeyEnd,
+                         std::size_t iValue) {
+    if (iValue >= iText.size() || iText[iValue] != '[' || !KeyIs(iText, iKey, iKeyEnd, iInnerKey))
+      return SkipValue(iText, iValue);
+    ioElement.inner.clear();
+    return ForEachElement(iText, iValue, [&](std::size_t iEntry) {
+      ioElement.inner.push_back(iEntry);
+      return SkipValue(iText, iEntry);
+    });
+  };
+  // An outer element: an object whose members are looked at, or a value skipped.
+  const auto element = [&](std::size_t iElement) {
+    ElementOffsets& added = outer.emplace_back(ElementOffsets{iElement, {}});
+    if (iText[iElement] != '{') return SkipValue(iText, iElement);
+    return ForEachMember(iText, iElement, [&](std::size_t iKey, std::size_t iKeyEnd, std::size_t iValue) {
+      return inner(added, iKey, iKeyEnd, iValue);
+    });
+  };
+  ForEachMember(iText, root, [&](std::size_t iKey, std::size_t iKeyEnd, std::size_t iValue) {
+    if (iValue >= iText.size() || iText[iValue] != '[' || !KeyIs(iText, iKey, iKeyEnd, iOuterKey))
+      return SkipValue(iText, iValue);
+    outer.clear();
+    return ForEachElement(iText, iValue, element);
+  });
+  return outer;
 }
 
 std::size_t OffsetOfPath(std::string_view iText, const JsonPath& iPath) {

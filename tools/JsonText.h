@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tevgn {
 
@@ -17,6 +18,19 @@ struct TextPosition {
 };
 
 TextPosition PositionOfOffset(std::string_view iText, std::size_t iOffset);
+
+// The positions of many offsets of one text in one pass: each call goes on from the offset asked before
+// (an earlier offset starts again from the top), so offsets asked in increasing order cost one scan.
+class PositionCounter {
+ public:
+  explicit PositionCounter(std::string_view iText) : _text(iText) {}
+  TextPosition At(std::size_t iOffset);
+
+ private:
+  std::string_view _text;
+  std::size_t _offset = 0;
+  TextPosition _position;
+};
 
 // The path of a value inside a document: object keys and array indexes, outermost first. A path is a
 // small value without allocation, made for every value the loader looks at; its keys are views, so the
@@ -56,6 +70,16 @@ class JsonPath {
 // key twice, the last one counts (as the parser keeps the last). When the path leads nowhere, the offset
 // of the deepest value that exists on it.
 std::size_t OffsetOfPath(std::string_view iText, const JsonPath& iPath);
+
+// Where the elements of an array of objects start, and in each of them where the elements of one
+// member's array start: the operations of a history and their journal entries. One scan of valid JSON
+// text; for a key written twice the last counts, as the parser keeps the last.
+struct ElementOffsets {
+  std::size_t offset;
+  std::vector<std::size_t> inner;  // the inner array's elements
+};
+std::vector<ElementOffsets> OffsetsOfNestedElements(std::string_view iText, std::string_view iOuterKey,
+                                                    std::string_view iInnerKey);
 
 // The start of the token (string, literal, number or punctuation) that holds the offset, in text that
 // may be invalid; the offset itself when it lies between tokens or past the end.

@@ -6,6 +6,7 @@
 #include "Naming.h"
 #include "TEVGNName.h"
 #include "TEVModelFile.h"
+#include "TEVUuid.h"
 
 namespace tevgn {
 
@@ -18,6 +19,7 @@ ModelView::~ModelView() {
 
 bool ModelView::Load(const std::string& iPath, std::string& oError) {
   BodyLabels::Register();
+  OperationLabel::Register();
   _path = iPath;
   _bodies.clear();
   _attributeCount = 0;
@@ -76,6 +78,7 @@ bool ModelView::Load(const std::string& iPath, std::string& oError) {
       }
     }
     if (view.name.empty()) view.name = "@" + std::to_string(b);
+    if (const std::string* operation = OperationLabel::Of(*body)) view.operation = *operation;
   }
   _attributeCount = numbers.size();
   return true;
@@ -99,6 +102,27 @@ const CellView* ModelView::FindCell(const std::string& iReference) const {
     for (const CellView& cell : body.cells)
       if (cell.label == iReference) return &cell;
   return nullptr;
+}
+
+std::vector<const CellView*> ModelView::IdentifierOnlyCells(const BodyView& iBody) const {
+  std::vector<const CellView*> found;
+  TEVUuid uuid;
+  if (iBody.operation.empty() || !TEVUuid::Parse(iBody.operation, uuid)) return found;
+  const TEVGNRefPtr<TEVGNName> identifier = IdentifierOnlyName(uuid);
+  if (!identifier) return found;
+  const TEVBody_var& body = _model.GetBody(iBody.position);
+  std::unordered_map<const TEVCell*, std::size_t> positions;
+  for (int c = 1; c <= body->GetCellCount(); ++c) positions.emplace(body->GetCell(c), c - 1);
+  TEVListPtrTEVCell expected;
+  body->GetExpectedCells(expected);
+  for (int e = 1; e <= expected.Size(); ++e) {
+    const auto it = positions.find(expected[e]);
+    if (it == positions.end()) continue;
+    const CellView& cell = iBody.cells[it->second];
+    bool equal = false;
+    if (cell.name && SUCCEEDED(identifier->IsEqual(cell.name, equal)) && equal) found.push_back(&cell);
+  }
+  return found;
 }
 
 const char* DimensionName(int iDimension) {

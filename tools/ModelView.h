@@ -33,6 +33,7 @@ struct CellView {
 struct BodyView {
   std::string name;  // from its cells' labels; "@B" when they carry none
   int position = 0;
+  std::string operation;  // the UUID of the operation that made it, when the model says; else empty
   std::vector<CellView> cells;
 };
 
@@ -58,6 +59,9 @@ class ModelView {
   const BodyView* FindBody(const std::string& iName) const;
   // The cell of a reference "Body.id" (or "@B.C"), or null.
   const CellView* FindCell(const std::string& iReference) const;
+  // The body's expected cells that carry its operation's identifier-only name, the name of the cells
+  // that no journal item named (empty when the model does not say which operation made the body).
+  std::vector<const CellView*> IdentifierOnlyCells(const BodyView& iBody) const;
 
  private:
   std::string _path;

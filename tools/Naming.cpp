@@ -1,5 +1,7 @@
 #include "Naming.h"
 
+#include <new>
+
 #include "TEVGNName.h"
 #include "TEVGNNameManager.h"
 #include "TEVGNOperationId.h"
@@ -54,6 +56,32 @@ HRESULT NameBody(const TEVBody_var& iBody, TEVNUVJournalList& ioJournal, const T
 HRESULT CheckBody(const TEVBody_var& iBody) {
   TEVGNSession session;
   return session.CheckNaming(iBody);
+}
+
+TEVGNRefPtr<TEVGNName> IdentifierOnlyName(const TEVUuid& iOperation) {
+  TEVBody_var body = TEVBody::Create();
+  if (!body) throw std::bad_alloc();
+  TEVCell* cell = body->CreateCell(2);
+  if (!cell) throw std::bad_alloc();
+  TEVListPtrTEVCell expected(1);
+  expected.Append(cell);
+  (void)body->SetExpectedCells(expected);  // a cell of this body: cannot be refused
+  TEVNUVJournalList journal;
+  if (FAILED(NameBody(body, journal, iOperation))) return {};
+  const NameReader reader;
+  TEVGNName* name = reader.NameOf(cell);
+  return name ? TEVGNRefPtr<TEVGNName>::Share(name) : TEVGNRefPtr<TEVGNName>();
+}
+
+std::string DescribeIdentifierOnlyCells(const std::vector<std::string>& iLabels) {
+  std::string text = std::to_string(iLabels.size()) +
+                     " expected cells carry only the operation's identifier-only name (no journal item named "
+                     "them), so they cannot be told apart:";
+  // A journal that forgot most cells of a large body would fill screens: the first ones tell where.
+  constexpr std::size_t kShown = 20;
+  for (std::size_t l = 0; l < iLabels.size() && l < kShown; ++l) text += " " + iLabels[l];
+  if (iLabels.size() > kShown) text += " and " + std::to_string(iLabels.size() - kShown) + " more";
+  return text;
 }
 
 NameReader::NameReader() {

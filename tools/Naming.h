@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TEVBody.h"
+#include "TEVGNRefPtr.h"
 #include "TEVNUVJournalList.h"
 #include "TEVSysBftier.h"
 #include "TEVUuid.h"
@@ -47,6 +48,14 @@ bool TracesRequestedByEnvironment();
 HRESULT NameBody(const TEVBody_var& iBody, TEVNUVJournalList& ioJournal, const TEVUuid& iOperation);
 // S_OK when every cell of the body that must carry a name carries one.
 HRESULT CheckBody(const TEVBody_var& iBody);
+
+// The name that the library gives, for the operation of the UUID, to every expected cell that no
+// journal item named: the library names a body of one expected cell from an empty journal, and the
+// name is read back. Cells that carry it cannot be told apart from one another. Null on a failure.
+TEVGNRefPtr<TEVGNName> IdentifierOnlyName(const TEVUuid& iOperation);
+// What `run` and `check` say of such cells, given their labels: "N expected cells carry only ...: A B"
+// (the first 20 labels, then how many more).
+std::string DescribeIdentifierOnlyCells(const std::vector<std::string>& iLabels);
 
 // Reads the names of cells through one name manager of the library.
 class NameReader {

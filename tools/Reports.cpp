@@ -483,6 +483,10 @@ void WriteCheckJson(const ModelView& iModel, const std::vector<BodyCheck>& iChec
       json.EndObject();
     }
     json.EndArray();
+    json.Key("identifier_only");
+    json.BeginArray();
+    for (const std::string& label : check.identifierOnly) json.String(label);
+    json.EndArray();
     json.EndObject();
   }
   json.EndArray();

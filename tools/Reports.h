@@ -67,6 +67,9 @@ struct BodyCheck {
   const BodyView* body = nullptr;
   bool ok = false;
   std::vector<TEVSysTrace> traces;
+  // The expected cells that fell to the operation's identifier-only name, when two or more did (they
+  // can never be told apart).
+  std::vector<std::string> identifierOnly;
 };
 void WriteCheckJson(const ModelView& iModel, const std::vector<BodyCheck>& iChecks, std::ostream& iOut);
 

@@ -8,9 +8,11 @@
 #include "BodyLabels.h"
 #include "Naming.h"
 #include "Progress.h"
+#include "TEVGNName.h"
 #include "TEVGeometry.h"
 #include "TEVModel.h"
 #include "TEVModelFile.h"
+#include "Traces.h"
 
 namespace tevgn {
 
@@ -42,7 +44,9 @@ BuiltOperation BuildBody(const Operation& iOperation) {
     built.elements.push_back(Required(built.body->CreateCell(cell.dimension)));
     ids.push_back(cell.id);
   }
-  if (!BodyLabels::Attach(*built.body, iOperation.body, std::move(ids))) throw std::bad_alloc();
+  if (!BodyLabels::Attach(*built.body, iOperation.body, std::move(ids)) ||
+      !OperationLabel::Attach(*built.body, iOperation.uuidText))
+    throw std::bad_alloc();
   built.objects.reserve(iOperation.objects.size());
   for (std::size_t o = 0; o < iOperation.objects.size(); ++o) {
     built.objects.push_back(TEVGeometry::Create());
@@ -56,9 +60,11 @@ BuiltOperation BuildBody(const Operation& iOperation) {
   return built;
 }
 
+// The journal of the operation's first iEntries entries (all of them by default).
 void BuildJournal(const Operation& iOperation, const std::vector<BuiltOperation>& iBuilt,
-                  TEVNUVJournalList& oJournal) {
-  for (const JournalEntry& entry : iOperation.journal) {
+                  TEVNUVJournalList& oJournal, std::size_t iEntries = std::string::npos) {
+  for (std::size_t e = 0; e < iOperation.journal.size() && e < iEntries; ++e) {
+    const JournalEntry& entry = iOperation.journal[e];
     if (!entry.item) {
       Required(oJournal.AppendEntry());
       continue;
@@ -75,56 +81,151 @@ void BuildJournal(const Operation& iOperation, const std::vector<BuiltOperation>
   }
 }
 
-void PrintChain(std::ostream& iErr, const std::vector<TEVSysTrace>& iTraces) {
+// Whether naming a new body of the operation from the first iEntries entries of its journal fails. The
+// earlier operations' bodies (named already) serve as inputs; nothing of them changes.
+bool PrefixFails(const Operation& iOperation, std::vector<BuiltOperation>& ioBuilt, std::size_t iEntries) {
+  ioBuilt.push_back(BuildBody(iOperation));
+  struct Pop {
+    std::vector<BuiltOperation>& built;
+    ~Pop() { built.pop_back(); }
+  } pop{ioBuilt};
+  TEVNUVJournalList journal;
+  BuildJournal(iOperation, ioBuilt, journal, iEntries);
+  return FAILED(NameBody(ioBuilt.back().body, journal, iOperation.uuid));
+}
+
+// The journal entry at which the library's naming of the operation failed, or npos when it failed
+// after every item had been converted (naming the cells no item named). The library stops at the first
+// item it cannot convert, so a journal cut after that item fails and one cut before it does not: the
+// entry is found by bisection, the library deciding each time. The operation's own built body (the
+// last of ioBuilt) is left as the failed naming left it.
+std::size_t FailingEntry(const Operation& iOperation, std::vector<BuiltOperation>& ioBuilt) {
+  const TraceCapture quiet;  // these namings are tries: their traces are not the report
+  BuiltOperation failed = std::move(ioBuilt.back());
+  ioBuilt.pop_back();
+  // The smallest failing prefix lies in (good, bad]; the whole journal failed.
+  std::size_t good = 0;
+  std::size_t bad = iOperation.journal.size();
+  if (bad == 0 || PrefixFails(iOperation, ioBuilt, 0)) bad = 0;  // without any item: no entry's doing
+  while (bad > good + 1) {
+    const std::size_t middle = good + (bad - good) / 2;
+    (PrefixFails(iOperation, ioBuilt, middle) ? bad : good) = middle;
+  }
+  ioBuilt.push_back(std::move(failed));
+  return bad == 0 ? std::string::npos : bad - 1;
+}
+
+void PrintChain(std::ostream& iErr, const std::vector<TEVSysTrace>& iTraces, bool iShownAlready) {
   if (iTraces.empty()) {
     iErr << "  (the library reported no failure trace)\n";
     return;
   }
+  if (iShownAlready) {
+    iErr << "  (its failure traces are the trace lines above, innermost first)\n";
+    return;
+  }
   iErr << "  failure traces, innermost first:\n";
-  for (const TEVSysTrace& trace : iTraces) iErr << "    " << trace.code << " " << trace.name << "\n";
+  for (const TEVSysTrace& trace : iTraces) iErr << "    " << DescribeTrace(trace) << "\n";
+}
+
+// What a message says of an operation: "SOURCE:LINE:COLUMN: operation N (Body, uuid)".
+std::string OperationText(const History& iHistory, std::size_t iOperation) {
+  const Operation& operation = iHistory.operations[iOperation];
+  return Where(iHistory, operation.position) + "operation " + std::to_string(iOperation + 1) + " (" +
+         operation.body + ", " + operation.uuidText + ")";
+}
+
+// The operation's expected cells that carry its identifier-only name, by position in its cells.
+std::vector<std::size_t> CellsOfIdentifierName(const Operation& iOperation, const BuiltOperation& iBuilt) {
+  std::vector<std::size_t> cells;
+  if (iOperation.named.size() < 2) return cells;
+  const TEVGNRefPtr<TEVGNName> identifier = IdentifierOnlyName(iOperation.uuid);
+  if (!identifier) return cells;
+  const NameReader reader;
+  for (const std::size_t position : iOperation.named) {
+    TEVGNName* name = reader.NameOf(static_cast<TEVCell*>(iBuilt.elements[position]));
+    bool equal = false;
+    if (name && SUCCEEDED(identifier->IsEqual(name, equal)) && equal) cells.push_back(position);
+  }
+  return cells;
 }
 
 // Builds, names and checks every operation into oModel; an ExitCode.
 int NameOperations(const History& iHistory, const RunOptions& iOptions, Progress& ioProgress,
                    std::ostream& iErr, TEVModel& oModel) {
-  if (!BodyLabels::Register()) {
-    iErr << "tevgn: cannot register the body label attribute\n";
+  if (!BodyLabels::Register() || !OperationLabel::Register()) {
+    iErr << "tevgn: cannot register the tool's label attributes\n";
     return kBadInput;
   }
   TraceCapture capture([&](const TEVSysTrace& iTrace) {
     if (!iOptions.echoTraces) return;
     ioProgress.Finish();
-    iErr << "trace: " << iTrace.code << " " << iTrace.name << "\n";
+    iErr << "trace: " << DescribeTrace(iTrace) << "\n";
   });
 
   std::vector<BuiltOperation> built;
   built.reserve(iHistory.operations.size());
   std::size_t cells = 0;
+  bool shared = false;
   for (std::size_t o = 0; o < iHistory.operations.size(); ++o) {
     const Operation& operation = iHistory.operations[o];
     built.push_back(BuildBody(operation));
-    const std::string what =
-        "operation " + std::to_string(o + 1) + " (" + operation.body + ", " + operation.uuidText + ")";
     {
       TEVNUVJournalList journal;
       BuildJournal(operation, built, journal);
       capture.Clear();
       if (FAILED(NameBody(built.back().body, journal, operation.uuid))) {
         ioProgress.Finish();
-        iErr << "tevgn: " << what << ": naming failed\n";
-        PrintChain(iErr, capture.Traces());
+        const std::vector<TEVSysTrace> traces = capture.Traces();
+        const std::size_t entry = FailingEntry(operation, built);
+        if (entry == std::string::npos) {
+          iErr << OperationText(iHistory, o)
+               << ": naming failed after the journal's items, naming the cells no item named\n";
+        } else {
+          const JournalEntry& failed = operation.journal[entry];
+          const char* type = failed.item ? NameOfItemType(failed.item->type) : nullptr;
+          iErr << Where(iHistory, failed.position) << "operation " << o + 1 << " (" << operation.body << ", "
+               << operation.uuidText << "), journal entry " << entry + 1;
+          if (failed.item) {
+            iErr << " (";
+            if (type) {
+              iErr << type;
+            } else {
+              iErr << "type " << failed.item->type;
+            }
+            iErr << ")";
+          }
+          iErr << ": naming failed\n";
+        }
+        PrintChain(iErr, traces, iOptions.echoTraces);
         return kNamingFailure;
       }
     }
     capture.Clear();
     if (FAILED(CheckBody(built.back().body))) {
       ioProgress.Finish();
-      iErr << "tevgn: " << what << ": check failed: a cell that must carry a name has none\n";
-      PrintChain(iErr, capture.Traces());
+      iErr << OperationText(iHistory, o) << ": check failed: a cell that must carry a name has none\n";
+      PrintChain(iErr, capture.Traces(), iOptions.echoTraces);
       return kNamingFailure;
+    }
+    const std::vector<std::size_t> identifierCells = CellsOfIdentifierName(operation, built.back());
+    if (identifierCells.size() >= 2) {
+      ioProgress.Finish();
+      shared = true;
+      const std::string where = OperationText(iHistory, o);
+      const std::size_t colon = where.find(": ") + 2;  // after SOURCE:LINE:COLUMN
+      std::vector<std::string> labels;
+      for (const std::size_t position : identifierCells)
+        labels.push_back(operation.body + "." + operation.cells[position].id);
+      iErr << where.substr(0, colon) << (iOptions.strict ? "error: " : "warning: ") << where.substr(colon)
+           << ": " << DescribeIdentifierOnlyCells(labels) << "\n";
     }
     cells += operation.cells.size();
     ioProgress.Update(o + 1, cells);
+  }
+  if (shared && iOptions.strict) {
+    iErr << "tevgn: --strict: no model written\n";
+    return kNamingFailure;
   }
   for (const BuiltOperation& operation : built) oModel.AddBody(operation.body);
   return kSuccess;

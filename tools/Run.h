@@ -12,12 +12,17 @@
 namespace tevgn {
 
 // Exit codes of the tool.
-enum ExitCode : int { kSuccess = 0, kNamingFailure = 1, kBadInput = 2 };
+// Exit codes of the tool: 3 is neither the input's nor the naming's doing (out of memory, a failing
+// file system or environment).
+enum ExitCode : int { kSuccess = 0, kNamingFailure = 1, kBadInput = 2, kSystemFailure = 3 };
 
 struct RunOptions {
   bool quiet = false;       // no progress, no summary
   bool echoTraces = false;  // the library's failure traces on the error stream as they happen
   bool progress = false;    // progress on the error stream (a terminal)
+  // Two or more expected cells of one operation left with the operation's identifier-only name are a
+  // failure (nothing saved), not a warning.
+  bool strict = false;
 };
 
 // Builds, names and checks every operation of the history into oModel, without saving. Failures go to

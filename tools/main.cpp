@@ -1,11 +1,15 @@
 // tevgn: runs modeling histories through the naming library, inspects the names of saved models and
 // reports how names survive a recompute. Exit codes: 0 success, 1 a naming or check failure, 2 bad
-// usage or bad input.
+// usage or bad input, 3 out of memory or a system failure.
 #include <CLI/CLI.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <new>
 
+#include "CommandLine.h"
 #include "Demo.h"
 #include "History.h"
 #include "ModelView.h"
@@ -15,6 +19,7 @@
 #include "Run.h"
 #include "TEVGNModelVersion.h"
 #include "TEVGNName.h"
+#include "Traces.h"
 
 namespace {
 
@@ -24,6 +29,7 @@ struct Options {
   bool trace = false;
   bool quiet = false;
   bool json = false;
+  bool strict = false;
   std::string history;
   std::string output;
   std::string model;
@@ -62,6 +68,7 @@ int Run(const Options& iOptions) {
   RunOptions options;
   options.quiet = iOptions.quiet;
   options.echoTraces = iOptions.trace;
+  options.strict = iOptions.strict;
   options.progress = StderrIsTerminal();
   if (options.progress && !options.quiet) std::cerr << "reading " << iOptions.history << "..." << std::flush;
   const History history = [&] {
@@ -89,32 +96,49 @@ int Check(const Options& iOptions) {
   ModelView view;
   if (!LoadView(iOptions.model, view)) return kBadInput;
   TraceCapture capture([&](const TEVSysTrace& iTrace) {
-    if (iOptions.trace) std::cerr << "trace: " << iTrace.code << " " << iTrace.name << "\n";
+    if (iOptions.trace) std::cerr << "trace: " << DescribeTrace(iTrace) << "\n";
   });
   int failed = 0;
+  int shared = 0;
   std::vector<BodyCheck> checks;
   for (const BodyView& body : view.Bodies()) {
     capture.Clear();
     const bool ok = SUCCEEDED(CheckBody(view.Model().GetBody(body.position)));
+    const std::vector<const CellView*> identifierCells =
+        ok ? view.IdentifierOnlyCells(body) : std::vector<const CellView*>();
+    std::vector<std::string> labels;
+    if (identifierCells.size() >= 2) {
+      ++shared;
+      for (const CellView* cell : identifierCells) labels.push_back(cell->label);
+    }
     if (iOptions.json) {
-      checks.push_back({&body, ok, capture.Traces()});
+      checks.push_back({&body, ok, capture.Traces(), labels});
     } else {
-      std::cout << "body " << body.position << " " << body.name << ": " << (ok ? "ok" : "FAILED") << "\n";
+      std::cout << "body " << body.position << " " << body.name << ": " << (ok ? "ok" : "FAILED");
+      if (!labels.empty()) std::cout << ", but " << DescribeIdentifierOnlyCells(labels);
+      std::cout << "\n";
     }
     if (ok) continue;
     ++failed;
     std::cerr << "tevgn: body " << body.position << " " << body.name
-              << ": a cell that must carry a name has none\n  failure traces, innermost first:\n";
-    for (const TEVSysTrace& trace : capture.Traces())
-      std::cerr << "    " << trace.code << " " << trace.name << "\n";
+              << ": a cell that must carry a name has none\n";
+    if (iOptions.trace) {
+      std::cerr << "  (its failure traces are the trace lines above, innermost first)\n";
+      continue;
+    }
+    std::cerr << "  failure traces, innermost first:\n";
+    for (const TEVSysTrace& trace : capture.Traces()) std::cerr << "    " << DescribeTrace(trace) << "\n";
   }
   if (iOptions.json) {
     WriteCheckJson(view, checks, std::cout);
   } else if (!iOptions.quiet) {
     std::cout << view.Bodies().size() - static_cast<std::size_t>(failed) << " of " << view.Bodies().size()
               << " bodies checked ok\n";
+    if (shared)
+      std::cout << shared << (shared == 1 ? " body has" : " bodies have")
+                << " expected cells that cannot be told apart\n";
   }
-  return failed ? kNamingFailure : kSuccess;
+  return failed || (shared && iOptions.strict) ? kNamingFailure : kSuccess;
 }
 
 int Resolve(const Options& iOptions) {
@@ -129,7 +153,7 @@ int Resolve(const Options& iOptions) {
     NameQuery query;
     query.shown = argument;
     if (!iOptions.from.empty()) {
-      const CellView* cell = other.FindCell(argument);
+      const CellView* cell = other.FindCell(std::string(Trimmed(argument)));
       if (!cell || !cell->name) {
         std::cerr << "tevgn: " << other.Path()
                   << (cell ? ": cell " + argument + " has no name" : ": no cell " + argument) << "\n";
@@ -141,14 +165,14 @@ int Resolve(const Options& iOptions) {
       std::size_t start = 0;
       while (true) {
         const std::size_t comma = argument.find(',', start);
-        const std::string part =
-            argument.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::string_view part = Trimmed(std::string_view(argument).substr(
+            start, comma == std::string::npos ? std::string::npos : comma - start));
         if (part.empty()) {
           std::cerr << "tevgn: name \"" << argument
                     << "\" holds an empty string (write its strings between commas)\n";
           return kBadInput;
         }
-        content.Append(TEVUnicodeString(std::string_view(part)));
+        content.Append(TEVUnicodeString(part));
         if (comma == std::string::npos) break;
         start = comma + 1;
       }
@@ -192,14 +216,37 @@ int Diff(const Options& iOptions) {
   return kNamingFailure;
 }
 
+// Memory can also run out where no handler can see it: in a destructor that allocates while an earlier
+// out-of-memory unwinds (the history's JSON tree frees itself through a list). That ends here, and is
+// reported as out of memory too; anything else ends as it would have.
+[[noreturn]] void Terminate() {
+  if (const std::exception_ptr current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const std::bad_alloc&) {
+      std::fputs("tevgn: out of memory\n", stderr);
+      std::_Exit(kSystemFailure);
+    } catch (...) {
+    }
+  }
+  std::abort();
+}
+
+int Traces() {
+  for (const TracePoint& point : TracePoints())
+    std::cout << point.name << " " << point.code << " " << point.meaning << "\n";
+  return kSuccess;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::set_terminate(&Terminate);
   Options options;
   CLI::App app{
       "Runs modeling histories through the naming library, inspects the names of saved models and "
       "reports how names survive a recompute.\nExit codes: 0 success, 1 a naming or check failure, "
-      "2 bad usage or bad input.",
+      "2 bad usage or bad input, 3 out of memory or a system failure (a missing temporary folder).",
       "tevgn"};
   app.set_version_flag("--version", std::string("tevgn ") + TEVGN_VERSION_STRING);
   app.require_subcommand(1, 1);
@@ -208,7 +255,8 @@ int main(int argc, char** argv) {
   app.add_flag("-q,--quiet", options.quiet, "no progress and no summary");
 
   CLI::App* run = app.add_subcommand("run", "run a history (JSON) and save all its bodies in one model file");
-  run->add_option("history", options.history, "the history file (docs/history-format.md)")->required();
+  run->add_option("history", options.history, "the history file (docs/history-format.md); - for stdin")
+      ->required();
   run->add_option("-o,--output", options.output, "the model file to write")->required();
 
   CLI::App* dump = app.add_subcommand("dump", "every body and cell of a model with its name");
@@ -216,15 +264,24 @@ int main(int argc, char** argv) {
 
   CLI::App* check = app.add_subcommand("check", "check that every cell that must carry a name carries one");
   check->add_option("model", options.model, "the model file")->required();
+  for (CLI::App* command : {run, check})
+    command->add_flag("--strict", options.strict,
+                      "fail (exit 1; run writes no model) when two or more expected cells of one operation "
+                      "carry only its identifier-only name, which a warning reports otherwise");
 
   CLI::App* resolve = app.add_subcommand("resolve", "the cells that a name designates in a model");
   resolve->add_option("model", options.model, "the model file")->required();
   resolve
       ->add_option(
           "names", options.names,
-          "names: their strings separated by commas, or with --from a cell Body.id of the other model")
+          "names: their strings separated by commas (spaces around them ignored), or with --from a cell "
+          "Body.id of the model OTHER")
       ->required();
-  resolve->add_option("--from", options.from, "take each name from this cell of another model");
+  resolve
+      ->add_option(
+          "--from", options.from,
+          "the model file OTHER: each NAME is a cell Body.id of it, and that cell's name is looked up")
+      ->type_name("OTHER");
 
   CLI::App* diff = app.add_subcommand("diff", "stability of the names of one model in a recompute of it");
   diff->add_option("old", options.model, "the model before")->required();
@@ -240,15 +297,28 @@ int main(int argc, char** argv) {
                    "folder for the histories and models (default: a new temporary one)");
 
   check->add_flag("--json", options.json, "JSON output: per body ok or failed, with the failure traces");
+  CLI::App* traces =
+      app.add_subcommand("traces", "every failure trace of the library: trace name, code and meaning");
+
   for (CLI::App* command : {dump, resolve, diff}) {
     command->add_flag("--json", options.json, "JSON output (docs/json-output.md)");
     command->add_option("--body", options.body, "only this body (its name, or @N for the Nth)");
   }
-  for (CLI::App* command : {run, dump, check, resolve, diff, demo}) command->fallthrough();
+  for (CLI::App* command : {run, dump, check, resolve, diff, demo, traces}) command->fallthrough();
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
+    // A word in the subcommand's place that names none: say which, and the command it resembles.
+    std::vector<std::string> commands;
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+      commands.push_back(command->get_name());
+    const std::string word = CommandWord(argc, argv, {"--trace", "-q", "--quiet"});
+    if (!word.empty() && std::find(commands.begin(), commands.end(), word) == commands.end()) {
+      std::cerr << "tevgn: " << UnknownCommandMessage(word, commands)
+                << "\nRun with --help for more information.\n";
+      return kBadInput;
+    }
     const int code = app.exit(error);
     return code == 0 ? kSuccess : kBadInput;
   }
@@ -256,7 +326,7 @@ int main(int argc, char** argv) {
 
   // The inspecting commands read names through the library too; asked for, its traces show.
   TraceCapture echo([&](const TEVSysTrace& iTrace) {
-    if (options.trace) std::cerr << "trace: " << iTrace.code << " " << iTrace.name << "\n";
+    if (options.trace) std::cerr << "trace: " << DescribeTrace(iTrace) << "\n";
   });
   try {
     if (*run) return Run(options);
@@ -264,13 +334,18 @@ int main(int argc, char** argv) {
     if (*check) return Check(options);
     if (*resolve) return Resolve(options);
     if (*diff) return Diff(options);
-    if (*demo) return RunDemo(options.folder, options.trace, std::cout, std::cerr);
+    if (*demo) return RunDemo(options.folder, options.trace, ToolPath(argv[0]), std::cout, std::cerr);
+    if (*traces) return Traces();
   } catch (const HistoryError& error) {
     std::cerr << error.what() << "\n";
     return kBadInput;
   } catch (const std::bad_alloc&) {
     std::cerr << "tevgn: out of memory\n";
-    return kBadInput;
+    return kSystemFailure;
+  } catch (const std::exception& error) {
+    // Nothing the tool reads should end here; a failing system call of the standard library does.
+    std::cerr << "tevgn: system failure: " << error.what() << "\n";
+    return kSystemFailure;
   }
   return kBadInput;
 }

@@ -389,6 +389,46 @@ void ReadBodies(Reader& ioIn, Table& ioTable, TEVModel& oModel) {
   }
 }
 
+// How many bytes a file whose checksum does not hold would need for its structure (the header, the
+// attribute table, the bodies and the checksum), walking the counts and lengths it holds without reading
+// any record: more than the file's size when the structure runs past its end, as in a truncated file.
+// When it runs past, the count is a lower bound: what lies beyond the end is not known.
+std::uint64_t BytesTheStructureNeeds(const unsigned char* iBytes, std::size_t iSize) {
+  std::uint64_t at = sizeof kMagic + 4;
+  bool past = false;  // a read ran past the end: the walk stops there
+  const auto u32 = [&]() -> std::uint64_t {
+    if (past || at + 4 > iSize) {
+      if (!past) at += 4;  // the count itself is missing
+      past = true;
+      return 0;
+    }
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+      value |= static_cast<std::uint32_t>(iBytes[at + static_cast<std::size_t>(i)]) << (8 * i);
+    at += 4;
+    return value;
+  };
+  const auto skip = [&](std::uint64_t iCount) {
+    if (!past) at += iCount;
+    past = past || at > iSize;
+  };
+  const std::uint64_t attributes = u32();
+  for (std::uint64_t a = 0; a < attributes && !past; ++a) {
+    skip(u32());  // the identifier
+    skip(u32());  // the record
+  }
+  const std::uint64_t bodies = u32();
+  for (std::uint64_t b = 0; b < bodies && !past; ++b) {
+    const std::uint64_t cells = u32();
+    for (std::uint64_t c = 0; c < cells && !past; ++c) {
+      skip(4);          // the dimension
+      skip(4 * u32());  // the attribute indexes
+    }
+    skip(4 * u32());  // the expected cells
+  }
+  return at + kChecksumBytes;
+}
+
 HRESULT Refuse(TEVModel& oModel, TEVModelLoadReport& oReport, std::string iMessage) {
   oModel.RemoveAll();
   oReport.dropped.clear();
@@ -684,6 +724,15 @@ HRESULT TEVModelFile::LoadFromBytes(const unsigned char* iBytes, std::size_t iSi
     stored |= static_cast<std::uint32_t>(iBytes[iSize - kChecksumBytes + static_cast<std::size_t>(i)])
               << (8 * i);
   const std::uint32_t computed = Crc32(iBytes, iSize - kChecksumBytes);
+  // A file cut short fails its checksum too: its structure, walked over all its bytes, runs past the end.
+  if (stored != computed) {
+    const std::uint64_t needed = BytesTheStructureNeeds(iBytes, iSize);
+    if (needed > iSize)
+      return Refuse(oModel, oReport,
+                    "file truncated: " + std::to_string(iSize) + " bytes found, at least " +
+                        std::to_string(needed) + " expected (its structure runs past the end; checksum " +
+                        Hex(stored) + " at the end, " + Hex(computed) + " computed)");
+  }
   if (stored != computed)
     return Refuse(oModel, oReport,
                   "checksum mismatch: stored " + Hex(stored) + ", computed " + Hex(computed) +

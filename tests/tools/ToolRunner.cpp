@@ -16,12 +16,21 @@ extern char** environ;
 
 namespace tevgn_test {
 
-ToolResult RunTool(const std::vector<std::string>& iArguments, const std::vector<std::string>& iEnvironment) {
+namespace {
+
+// Runs the tool, through /bin/sh under an address-space limit when iKiB is not 0.
+ToolResult Spawn(const std::vector<std::string>& iArguments, const std::vector<std::string>& iEnvironment,
+                 const std::string* iInput, unsigned iKiB = 0) {
   const TempFolder capture;
+  const std::string inPath = iInput ? capture.File("in") : "/dev/null";
+  if (iInput) WriteFile(inPath, *iInput);
   const std::string outPath = capture.File("out");
   const std::string errPath = capture.File("err");
 
   std::vector<std::string> arguments{TEVGN_TOOL_PATH};
+  if (iKiB != 0)
+    arguments = {"/bin/sh", "-c", "ulimit -v " + std::to_string(iKiB) + " && exec \"$0\" \"$@\"",
+                 TEVGN_TOOL_PATH};
   arguments.insert(arguments.end(), iArguments.begin(), iArguments.end());
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -38,7 +47,7 @@ ToolResult RunTool(const std::vector<std::string>& iArguments, const std::vector
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inPath.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -56,6 +65,20 @@ ToolResult RunTool(const std::vector<std::string>& iArguments, const std::vector
   result.out = ReadFile(outPath);
   result.err = ReadFile(errPath);
   return result;
+}
+
+}  // namespace
+
+ToolResult RunTool(const std::vector<std::string>& iArguments, const std::vector<std::string>& iEnvironment) {
+  return Spawn(iArguments, iEnvironment, nullptr);
+}
+
+ToolResult RunToolWithInput(const std::vector<std::string>& iArguments, const std::string& iInput) {
+  return Spawn(iArguments, {}, &iInput);
+}
+
+ToolResult RunToolWithMemoryLimit(const std::vector<std::string>& iArguments, unsigned iKiB) {
+  return Spawn(iArguments, {}, nullptr, iKiB);
 }
 
 TempFolder::TempFolder() {

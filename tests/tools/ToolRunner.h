@@ -16,6 +16,13 @@ struct ToolResult {
 ToolResult RunTool(const std::vector<std::string>& iArguments,
                    const std::vector<std::string>& iEnvironment = {});
 
+// The same with iInput as the tool's standard input (otherwise empty).
+ToolResult RunToolWithInput(const std::vector<std::string>& iArguments, const std::string& iInput);
+
+// The same under an address-space limit (ulimit -v, in KiB), for out-of-memory paths. Sanitizers'
+// allocators reserve more than any such limit allows: callers skip under them.
+ToolResult RunToolWithMemoryLimit(const std::vector<std::string>& iArguments, unsigned iKiB);
+
 // A fresh folder for one test, removed with its content when the object goes.
 class TempFolder {
  public:

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -25,6 +27,8 @@ using tevgn_test::ExampleHistory;
 using tevgn_test::LoadSchema;
 using tevgn_test::ReadFile;
 using tevgn_test::RunTool;
+using tevgn_test::RunToolWithInput;
+using tevgn_test::RunToolWithMemoryLimit;
 using tevgn_test::SchemaErrors;
 using tevgn_test::TempFolder;
 using tevgn_test::ToolResult;
@@ -221,6 +225,20 @@ TEST_F(ToolTest, DamagedModelFilesSayWhatAndWhere) {
   }
   WriteFile(model, bytes.substr(0, 10));
   EXPECT_THAT(RunTool({"dump", model}).err, HasSubstr("file too short"));
+  // Cut short: the structure runs past the end, and the message gives both sizes.
+  const std::string whole = ReadFile(before);
+  const std::string size = std::to_string(whole.size());
+  for (const std::size_t cut : {std::size_t{4}, std::size_t{1}, whole.size() / 2}) {
+    SCOPED_TRACE(cut);
+    WriteFile(model, whole.substr(0, whole.size() - cut));
+    const ToolResult truncated = RunTool({"check", model});
+    EXPECT_EQ(truncated.exitCode, 2);
+    EXPECT_THAT(truncated.err, StartsWith("tevgn: cannot load the model " + model + ": file truncated: " +
+                                          std::to_string(whole.size() - cut) + " bytes found, at least "));
+    if (cut == 4) {
+      EXPECT_THAT(truncated.err, HasSubstr("at least " + size + " expected"));
+    }
+  }
   EXPECT_EQ(RunTool({"diff", before, local.File("none")}).exitCode, 2);
 
   // Name records under an identifier nothing registers: the names are dropped, the check fails with the
@@ -231,10 +249,22 @@ TEST_F(ToolTest, DamagedModelFilesSayWhatAndWhere) {
   EXPECT_EQ(check.exitCode, 1);
   EXPECT_THAT(check.err, HasSubstr("attribute TEVGNNameAttributX dropped at byte"));
   EXPECT_THAT(check.out, HasSubstr("body 1 Block: FAILED"));
-  EXPECT_THAT(check.err, HasSubstr("    200 TEVGNAttributeManager::GetNameOfCell\n"
-                                   "    300 TEVGNAttributeManager::BatchGet\n"
-                                   "    100 TEVGNJournalTranslator::CheckNaming\n"
-                                   "    200 TEVGNSession::CheckNaming\n"));
+  EXPECT_THAT(check.err,
+              HasSubstr("    200 TEVGNAttributeManager::GetNameOfCell: the cell carries no name\n"
+                        "    300 TEVGNAttributeManager::BatchGet: an expected cell of the body "
+                        "carries no name\n"
+                        "    100 TEVGNJournalTranslator::CheckNaming: an expected cell of the body "
+                        "carries no name\n"
+                        "    200 TEVGNSession::CheckNaming: an expected cell of the body carries no "
+                        "name\n"));
+  // With --trace the traces come as they happen, and are not repeated after the failure.
+  const ToolResult traced = RunTool({"--trace", "check", model});
+  EXPECT_EQ(traced.exitCode, 1);
+  EXPECT_THAT(traced.err,
+              HasSubstr("trace: 200 TEVGNSession::CheckNaming: an expected cell of the body carries no "
+                        "name\ntevgn: body 1 Block: a cell that must carry a name has none\n  (its "
+                        "failure traces are the trace lines above, innermost first)\n"));
+  EXPECT_THAT(traced.err, testing::Not(HasSubstr("    200 TEVGNSession::CheckNaming")));
   const ToolResult checkJson = RunTool({"check", model, "--json"});
   EXPECT_EQ(checkJson.exitCode, 1);
   const json checked = json::parse(checkJson.out);
@@ -265,10 +295,11 @@ TEST_F(ToolTest, DamagedModelFilesSayWhatAndWhere) {
 struct FailingJournal {
   const char* what;
   const char* journal;    // the second operation's journal
-  const char* innermost;  // the first trace of the chain
+  const char* entry;      // where the failing entry is and what the message calls it
+  const char* innermost;  // the chain's traces before the translator's and the session's, with meanings
 };
 
-TEST_F(ToolTest, NamingFailuresPrintTheTraceChainAndWriteNothing) {
+TEST_F(ToolTest, NamingFailuresNameTheEntryAndMeaningAndWriteNothing) {
   // The first operation names f1 but leaves f2 without a name ("named" lists f1 only).
   const std::string head =
       "{\"version\": 1, \"operations\": [\n"
@@ -276,47 +307,133 @@ TEST_F(ToolTest, NamingFailuresPrintTheTraceChainAndWriteNothing) {
       "[\"f1\", "
       "\"f2\"]},\n  \"named\": [\"f1\"], \"journal\": [{\"type\": 21, \"outputs\": [\"A.f1\"]}]},\n"
       " {\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c9\", \"body\": \"B\", \"cells\": {\"faces\": "
-      "[\"g1\"]},\n"
+      "[\"g1\", \"g2\"]},\n"
       "  \"objects\": [\"axis\"], \"journal\": ";
+  const std::string operation = "operation 2 (B, 6ba7b810-9dad-11d1-80b4-00c04fd430c9)";
   const FailingJournal cases[] = {
       {"keep with two inputs", "[{\"type\": 23, \"inputs\": [\"A.f1\", \"A.f1\"], \"outputs\": [\"B.g1\"]}]",
-       "700 TEVGNJournalTranslator::ConvertItemToNaming"},
-      {"keep of a cell without name",
-       "[{\"type\": \"keep\", \"inputs\": [\"A.f2\"], \"outputs\": [\"B.g1\"]}]",
-       "300 TEVGNAttributeManager::TransferName"},
-      {"create from an object", "[{\"type\": 21, \"inputs\": [\"B.axis\"], \"outputs\": [\"B.g1\"]}]",
-       "200 TEVGNJournalTranslator::GetNamesOf"},
-      {"an object as output", "[{\"type\": 21, \"inputs\": [\"A.f1\"], \"outputs\": [\"B.axis\"]}]",
-       "500 TEVGNJournalTranslator::ConvertItemToNaming"},
+       ":5:36: OP, journal entry 1 (keep)",
+       "700 TEVGNJournalTranslator::ConvertItemToNaming: a keep or modify item needs exactly one input"},
+      {"keep of a cell without name, after an entry without item and a good item",
+       "[null, {\"type\": \"create\", \"outputs\": [\"B.g2\"]},\n"
+       "   {\"type\": \"keep\", \"inputs\": [\"A.f2\"], \"outputs\": [\"B.g1\"]}]",
+       ":6:4: OP, journal entry 3 (keep)",
+       "300 TEVGNAttributeManager::TransferName: the input cell carries no name to pass on (keep or modify "
+       "item)\n    1000 TEVGNJournalTranslator::ConvertItemToNaming: the input's name cannot be passed on to "
+       "an "
+       "output (keep or modify item)"},
+      {"create from an object, after a text of a two-byte character (columns count characters)",
+       "[{\"type\": 21, \"outputs\": [\"B.g2\"], \"text\": \"Fl\u00e4che\"}, {\"type\": 21, \"inputs\": "
+       "[\"B.axis\"], \"outputs\": [\"B.g1\"]}]",
+       ":5:89: OP, journal entry 2 (create)",
+       "200 TEVGNJournalTranslator::GetNamesOf: an input is not a cell or carries no name\n"
+       "    100 TEVGNJournalTranslator::ConvertItemToNaming: an input of a create or merge item is not a "
+       "cell or "
+       "carries no name"},
+      {"an object as output, an unnamed type",
+       "[{\"type\": 21, \"inputs\": [\"A.f1\"], \"outputs\": [\"B.g1\", \"B.g2\"]}, {\"type\": 7}, "
+       "{\"type\": 25, \"inputs\": [\"A.f1\", \"B.g1\"], \"outputs\": [\"B.axis\"]}]",
+       ":5:112: OP, journal entry 3 (merge)",
+       "500 TEVGNJournalTranslator::ConvertItemToNaming: an output of a create or merge item is not a cell"},
   };
   const TempFolder local;
   const std::string model = local.File("m");
+  const std::string history = local.File("h.json");
   WriteFile(model, "previous model");
   for (const FailingJournal& failing : cases) {
     SCOPED_TRACE(failing.what);
-    WriteFile(local.File("h.json"), head + failing.journal + "}]}");
-    const ToolResult result = RunTool({"run", local.File("h.json"), "-o", model});
+    WriteFile(history, head + failing.journal + "}]}");
+    const ToolResult result = RunTool({"run", history, "-o", model});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_THAT(result.err,
-                StartsWith("tevgn: operation 2 (B, 6ba7b810-9dad-11d1-80b4-00c04fd430c9): naming failed\n"
-                           "  failure traces, innermost first:\n    " +
-                           std::string(failing.innermost) + "\n"));
-    EXPECT_THAT(result.err, HasSubstr("    100 TEVGNJournalTranslator::ConvertJournalToNaming\n"
-                                      "    300 TEVGNSession::CreateNaming\n"));
+    std::string entry = failing.entry;
+    entry.replace(entry.find("OP"), 2, operation);
+    EXPECT_EQ(result.err,
+              history + entry +
+                  ": naming failed\n"
+                  "  failure traces, innermost first:\n    " +
+                  failing.innermost +
+                  "\n"
+                  "    100 TEVGNJournalTranslator::ConvertJournalToNaming: a journal item could not "
+                  "be turned into names\n"
+                  "    300 TEVGNSession::CreateNaming: the journal could not be turned into names\n");
     EXPECT_EQ(ReadFile(model), "previous model");
   }
 
-  // Asked for, the traces also come as they happen, by the option or by the environment.
-  WriteFile(local.File("h.json"), head + cases[0].journal + "}]}");
-  for (const ToolResult& result :
-       {RunTool({"--trace", "run", local.File("h.json"), "-o", model}),
-        RunTool({"run", local.File("h.json"), "-o", model}, {"ACTIVATE_GN_TRACES=1"})}) {
+  // Asked for, the traces come as they happen, by the option or by the environment, and only then.
+  WriteFile(history, head + cases[0].journal + "}]}");
+  for (const ToolResult& result : {RunTool({"--trace", "run", history, "-o", model}),
+                                   RunTool({"run", history, "-o", model}, {"ACTIVATE_GN_TRACES=1"})}) {
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_THAT(result.err, StartsWith("trace: 700 TEVGNJournalTranslator::ConvertItemToNaming\n"
-                                       "trace: 100 TEVGNJournalTranslator::ConvertJournalToNaming\n"
-                                       "trace: 300 TEVGNSession::CreateNaming\n"
-                                       "tevgn: operation 2"));
+    EXPECT_EQ(
+        result.err,
+        "trace: " + std::string(cases[0].innermost) +
+            "\n"
+            "trace: 100 TEVGNJournalTranslator::ConvertJournalToNaming: a journal item could not be turned "
+            "into names\n"
+            "trace: 300 TEVGNSession::CreateNaming: the journal could not be turned into names\n" +
+            history + ":5:36: " + operation +
+            ", journal entry 1 (keep): naming failed\n"
+            "  (its failure traces are the trace lines above, innermost first)\n");
   }
+
+  // The history from the standard input is named so.
+  const ToolResult piped = RunToolWithInput({"run", "-", "-o", model}, head + cases[0].journal + "}]}");
+  EXPECT_EQ(piped.exitCode, 1);
+  EXPECT_THAT(piped.err,
+              StartsWith("<stdin>:5:36: " + operation + ", journal entry 1 (keep): naming failed\n"));
+}
+
+// A history of two operations: the second names one face by an item and leaves three expected cells to
+// the identifier-only name (one forgotten item too many); the first leaves only one. (A create item
+// without inputs or text would give its outputs the identifier-only name too.)
+constexpr const char* kForgotten = R"({"version": 1, "operations": [
+ {"uuid": "6ba7b810-9dad-11d1-80b4-00c04fd430c8", "body": "A", "cells": {"faces": ["f1", "f2"]},
+  "journal": [{"type": "create", "outputs": ["A.f1"], "text": "top"}]},
+ {"uuid": "6ba7b810-9dad-11d1-80b4-00c04fd430c9", "body": "B",
+  "cells": {"faces": ["g1", "g2", "g3"], "edges": ["e1"]},
+  "journal": [{"type": "keep", "inputs": ["A.f1"], "outputs": ["B.g1"]}]}]})";
+
+TEST_F(ToolTest, CellsLeftToTheIdentifierOnlyNameAreReported) {
+  const TempFolder local;
+  const std::string history = local.File("h.json");
+  WriteFile(history, kForgotten);
+  const std::string cells =
+      "3 expected cells carry only the operation's identifier-only name (no journal item named them), so "
+      "they cannot be told apart: B.g2 B.g3 B.e1\n";
+  const std::string operation = "operation 2 (B, 6ba7b810-9dad-11d1-80b4-00c04fd430c9): ";
+
+  const ToolResult warned = RunTool({"run", history, "-o", local.File("m")});
+  EXPECT_EQ(warned.exitCode, 0);
+  EXPECT_EQ(warned.err, history + ":4:2: warning: " + operation + cells);
+  const ToolResult check = RunTool({"check", local.File("m")});
+  EXPECT_EQ(check.exitCode, 0);
+  EXPECT_EQ(check.out, "body 1 A: ok\nbody 2 B: ok, but " + cells +
+                           "2 of 2 bodies checked ok\n1 body has expected cells that cannot be told apart\n");
+  EXPECT_EQ(RunTool({"check", "--strict", local.File("m")}).exitCode, 1);
+  const json checked = Json(RunTool({"check", local.File("m"), "--json"}));
+  EXPECT_EQ(checked["bodies"][0]["identifier_only"], json::array());
+  EXPECT_EQ(checked["bodies"][1]["identifier_only"], json::parse(R"(["B.g2", "B.g3", "B.e1"])"));
+
+  const ToolResult strict = RunTool({"run", "--strict", history, "-o", local.File("s")});
+  EXPECT_EQ(strict.exitCode, 1);
+  EXPECT_EQ(strict.err,
+            history + ":4:2: error: " + operation + cells + "tevgn: --strict: no model written\n");
+  EXPECT_FALSE(std::filesystem::exists(local.File("s")));
+
+  // A large body that no item named: the first cells, then how many more.
+  std::string faces;
+  for (int f = 1; f <= 30; ++f) faces += std::string(f > 1 ? ", " : "") + "\"f" + std::to_string(f) + "\"";
+  WriteFile(history,
+            "{\"version\": 1, \"operations\": [{\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\", "
+            "\"body\": \"A\", \"cells\": {\"faces\": [" +
+                faces + "]}, \"journal\": []}]}");
+  const ToolResult many = RunTool({"run", history, "-o", local.File("n")});
+  EXPECT_THAT(many.err, HasSubstr("30 expected cells carry only the operation's identifier-only name"));
+  EXPECT_THAT(many.err, HasSubstr(" A.f19 A.f20 and 10 more\n"));
+
+  // The example histories name every cell by an item: nothing to say.
+  EXPECT_EQ(RunTool({"run", "--strict", ExampleHistory("block-pad-fillet.json"), "-o", local.File("e")}).err,
+            "");
 }
 
 // The labels of the cells that a resolve found in one body, equal and matching.
@@ -373,6 +490,16 @@ TEST_F(ToolTest, ResolveFindsEqualAmbiguousAndMatchingCells) {
   EXPECT_THAT(text.out, HasSubstr("  Pad: ambiguous, 2 equal cells Pad.e12, Pad.e13\n"));
   EXPECT_THAT(RunTool({"resolve", before, "0123"}).out, HasSubstr("no cell has this name"));
 
+  // Spaces around the strings (and around a cell reference) do not count.
+  const json& f3 = oldPad.at("Pad.f3")["name"]["strings"];
+  const std::string spaced = " " + f3[0].get<std::string>() + " ,\t" + f3[1].get<std::string>() + " ";
+  EXPECT_THAT(FoundByBody(Json(RunTool({"resolve", before, spaced, "--json"})))["Pad"].equal,
+              ElementsAre("Pad.f3"));
+  EXPECT_THAT(
+      FoundByBody(Json(RunTool({"resolve", before, " Pad.f3 ", "--from", before, "--json"})))["Pad"].equal,
+      ElementsAre("Pad.f3"));
+  EXPECT_EQ(RunTool({"resolve", after, "a, ,b"}).exitCode, 2);
+
   EXPECT_EQ(RunTool({"resolve", after, "Pad.f99", "--from", before}).exitCode, 2);
   EXPECT_EQ(RunTool({"resolve", after, "a,,b"}).exitCode, 2);
   EXPECT_EQ(RunTool({"resolve", after, "a", "--body", "Nope"}).exitCode, 2);
@@ -428,6 +555,191 @@ TEST_F(ToolTest, DemoRunsTheExampleHistories) {
   EXPECT_THAT(result.out, HasSubstr("kept 51, ambiguous 2, related 0, lost 3, new 9"));
   const json dump = Json(RunTool({"dump", local.File("block-pad-fillet-changed.model"), "--json"}));
   EXPECT_EQ(dump["bodies"][2]["cells"].size(), 62u);
+  // Where the files stay, and the hint runs the tool as it was run (by its path here).
+  EXPECT_THAT(result.out, HasSubstr("\nThe histories and models stay in " + local.Path() + ".\n"));
+  EXPECT_THAT(result.out, HasSubstr("Inspect the models with: " + std::string(TEVGN_TOOL_PATH) + " dump " +
+                                    local.File("block-pad-fillet.model") + "\n"));
+  EXPECT_THAT(result.out, HasSubstr(std::string(TEVGN_TOOL_PATH) + " diff "));
+
+  // In a new temporary folder: the output says it stays.
+  const ToolResult temporary = RunTool({"demo"}, {"TMPDIR=" + local.Path()});
+  EXPECT_EQ(temporary.exitCode, 0) << temporary.err;
+  EXPECT_THAT(temporary.out, testing::ContainsRegex("The histories and models stay in " + local.Path() +
+                                                    "/tevgn-demo-[A-Za-z0-9]+ \\(a new temporary folder: "
+                                                    "remove it when done\\)\\.\n"));
+}
+
+TEST_F(ToolTest, SystemFailuresExitWithTheirOwnCode) {
+  const ToolResult demo = RunTool({"demo"}, {"TMPDIR=/nonexistent"});
+  EXPECT_EQ(demo.exitCode, 3);
+  EXPECT_EQ(
+      demo.err,
+      "tevgn: cannot find the temporary folder (TMPDIR=/nonexistent): No such file or directory; set TMPDIR "
+      "to an existing folder or give one with --dir FOLDER\n");
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators do not run under an address-space limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+  GTEST_SKIP() << "the sanitizers' allocators do not run under an address-space limit";
+#endif
+#endif
+  // Out of memory in 100 MB of address space: reading one 48 MiB string, and building the JSON tree of
+  // two million objects (whose freeing allocates again as the first failure unwinds).
+  struct Exhausting {
+    const char* what;
+    std::string history;
+  };
+  std::string objects;
+  for (int i = 0; i < 2000000; ++i) objects += i ? ",{}" : "{}";
+  const Exhausting cases[] = {
+      {"a long string",
+       "{\"version\": 1, \"description\": \"" + std::string(48u << 20, 'x') + "\", \"operations\": []}"},
+      {"many objects", "{\"version\": 1, \"operations\": [" + objects + "]}"},
+  };
+  const TempFolder local;
+  for (const Exhausting& exhausting : cases) {
+    SCOPED_TRACE(exhausting.what);
+    WriteFile(local.File("h.json"), exhausting.history);
+    const ToolResult memory =
+        RunToolWithMemoryLimit({"run", local.File("h.json"), "-o", local.File("m")}, 100000);
+    EXPECT_EQ(memory.exitCode, 3) << memory.err;
+    EXPECT_EQ(memory.err, "tevgn: out of memory\n");
+    EXPECT_FALSE(std::filesystem::exists(local.File("m")));
+  }
+}
+
+TEST_F(ToolTest, CommandLineMistakesAreNamed) {
+  struct Mistake {
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  const Mistake mistakes[] = {
+      {{"dmp", "x.model"}, "tevgn: unknown command \"dmp\"; did you mean \"dump\"?\n"},
+      {{"--trace", "chek"}, "tevgn: unknown command \"chek\"; did you mean \"check\"?\n"},
+      {{"-q", "res", "x"}, "tevgn: unknown command \"res\"; did you mean \"resolve\"?\n"},
+      {{"frobnicate"}, "tevgn: unknown command \"frobnicate\"\n"},
+  };
+  for (const Mistake& mistake : mistakes) {
+    SCOPED_TRACE(mistake.arguments[0]);
+    const ToolResult result = RunTool(mistake.arguments);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, std::string(mistake.message) + "Run with --help for more information.\n");
+  }
+  // A known command's own errors stay CLI11's.
+  EXPECT_THAT(RunTool({"dump"}).err, HasSubstr("model is required"));
+
+  // --from takes a model file, and the help says so.
+  const ToolResult help = RunTool({"resolve", "--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_THAT(help.out, HasSubstr("--from OTHER"));
+  EXPECT_THAT(help.out, HasSubstr("the model file OTHER"));
+}
+
+// Every trace point written in the library's sources: "Class::Function CODE".
+std::set<std::string> TracePointsOfTheSources() {
+  const std::regex call(R"(TEVGN(?:Fail|Trace)\(\s*([0-9]+)\s*,\s*"([^"]+)\"\s*\))");
+  std::set<std::string> points;
+  for (const char* layer : {"names", "attributes", "session"})
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(std::string(TEVGN_SOURCE_DIR) + "/" + layer)) {
+      const std::string text = ReadFile(entry.path().string());
+      for (auto it = std::sregex_iterator(text.begin(), text.end(), call); it != std::sregex_iterator(); ++it)
+        points.insert((*it)[2].str() + " " + (*it)[1].str());
+    }
+  return points;
+}
+
+TEST_F(ToolTest, TraceTableAndDocumentHoldEveryTracePointOfTheLibrary) {
+  const std::set<std::string> sources = TracePointsOfTheSources();
+  ASSERT_GT(sources.size(), 50u);  // the scan found the library
+
+  // The tool's table: one line per trace point, "NAME CODE MEANING".
+  const ToolResult traces = RunTool({"traces"});
+  ASSERT_EQ(traces.exitCode, 0);
+  std::istringstream lines(traces.out);
+  std::set<std::string> table;
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t name = line.find(' ');
+    const std::size_t code = line.find(' ', name + 1);
+    ASSERT_NE(code, std::string::npos) << line;
+    EXPECT_TRUE(table.insert(line.substr(0, code)).second) << "listed twice: " << line;
+    rows.push_back("| `" + line.substr(0, name) + "` | " + line.substr(name + 1, code - name - 1) + " | " +
+                   line.substr(code + 1) + " |");
+  }
+  EXPECT_EQ(table, sources) << "the trace table of tools/Traces.cpp and the library's trace points differ";
+
+  // docs/traces.md holds the same rows, meanings included, in the same order.
+  std::istringstream doc(ReadFile(std::string(TEVGN_SOURCE_DIR) + "/docs/traces.md"));
+  std::vector<std::string> documented;
+  for (std::string line; std::getline(doc, line);)
+    if (line.rfind("| `", 0) == 0) documented.push_back(line);
+  EXPECT_EQ(documented, rows) << "docs/traces.md differs from `tevgn traces`";
+}
+
+// The options of a help text's "Options:" section ("-o,--output TEXT ..." gives -o and --output), or its
+// subcommands' names.
+std::vector<std::string> HelpEntries(const std::string& iHelp, const std::string& iSection) {
+  std::vector<std::string> entries;
+  std::istringstream lines(iHelp);
+  bool inside = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] != ' ') {
+      inside = line == iSection + ":";
+      continue;
+    }
+    if (!inside) continue;
+    const std::size_t start = line.find_first_not_of(' ');
+    // A wrapped description continues on a line of its own, deeper in; entries start near the margin.
+    if (start > 4) continue;
+    std::string word = line.substr(start, line.find(' ', start) - start);
+    for (std::size_t comma; (comma = word.find(',')) != std::string::npos; word.erase(0, comma + 1))
+      entries.push_back(word.substr(0, comma));
+    entries.push_back(word);
+  }
+  return entries;
+}
+
+TEST_F(ToolTest, ManPageHoldsEveryCommandAndOptionOfTheHelp) {
+  std::string page = ReadFile(std::string(TEVGN_SOURCE_DIR) + "/docs/tevgn.1");
+  for (std::size_t at; (at = page.find("\\-")) != std::string::npos;) page.replace(at, 2, "-");
+  // The page's parts: before the commands, then one part per command, from its ".SS tevgn CMD" line.
+  const auto part = [&](const std::string& iCommand) {
+    std::size_t start = 0;
+    if (!iCommand.empty()) {
+      start = page.find("\n.SS tevgn " + iCommand + " ");
+      if (start == std::string::npos) start = page.find("\n.SS tevgn " + iCommand + "\n");
+    }
+    if (start == std::string::npos) return std::string();
+    const std::size_t end = page.find(iCommand.empty() ? "\n.SH COMMANDS" : "\n.S", start + 1);
+    return page.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  };
+
+  const ToolResult help = RunTool({"--help"});
+  ASSERT_EQ(help.exitCode, 0);
+  const std::vector<std::string> commands = HelpEntries(help.out, "Subcommands");
+  EXPECT_THAT(commands, testing::Contains("traces"));
+  for (const std::string& option : HelpEntries(help.out, "Options"))
+    EXPECT_THAT(part(""), HasSubstr(option)) << "the man page's OPTIONS lack " << option;
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    const std::string section = part(command);
+    EXPECT_NE(section, "") << "the man page has no section \".SS tevgn " << command << " ...\"";
+    const ToolResult commandHelp = RunTool({command, "--help"});
+    ASSERT_EQ(commandHelp.exitCode, 0);
+    for (const std::string& option : HelpEntries(commandHelp.out, "Options")) {
+      if (option == "-h" || option == "--help") continue;  // the same for every command: in OPTIONS
+      EXPECT_THAT(section, HasSubstr(option)) << "the man page's " << command << " lacks " << option;
+    }
+  }
+  // The exit codes of the help, each in EXIT STATUS.
+  const std::size_t status = page.find(".SH EXIT STATUS");
+  ASSERT_NE(status, std::string::npos);
+  for (const char* code : {"0", "1", "2", "3"}) {
+    EXPECT_THAT(help.out, HasSubstr(std::string(code) + " "));
+    EXPECT_THAT(page.substr(status), HasSubstr(".B " + std::string(code) + "\n"));
+  }
 }
 
 struct FailOn {
