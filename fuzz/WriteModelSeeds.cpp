@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -103,7 +104,51 @@ std::vector<std::pair<std::string, std::vector<unsigned char>>> WorstShapes() {
     for (std::uint32_t e = 0; e < 900; ++e) f.U(e % 3);
     files.emplace_back("long-expected-list", f.Done());
   }
+  {
+    Bytes f;  // boundaries: a square face of four edges and four vertices, then an edge of one vertex
+    f.U(0).U(1).U(10);
+    for (std::uint32_t d : {0, 0, 0, 0, 1, 1, 1, 1, 2, 1}) f.U(d).U(0);
+    f.U(0).U(0x53444e42u).U(6);  // "BNDS", six boundaries
+    for (std::uint32_t e = 0; e < 4; ++e) f.U(5 + e).U(1).U(2).U(1 + e).U(1 + (e + 1) % 4);
+    f.U(9).U(2).U(4).U(5).U(6).U(7).U(8).U(1).U(10);  // the outer loop, the closed edge as a hole
+    f.U(10).U(1).U(1).U(1);
+    files.emplace_back("square-face-with-hole", f.Done());
+  }
+  {
+    Bytes f;  // many boundary references: a face of one long loop of one edge, a seam many times over
+    f.U(0).U(1).U(2).U(1).U(0).U(2).U(0).U(0).U(0x53444e42u).U(1).U(2).U(1).U(800);
+    for (int r = 0; r < 800; ++r) f.U(1);
+    files.emplace_back("long-loop", f.Done());
+  }
   return files;
+}
+
+// A seed model the saver writes with boundaries: a cube's vertices, edges, faces and volume.
+TEVModel CubeModel() {
+  TEVModel model;
+  TEVBody_var body = TEVBody::Create();
+  std::vector<TEVCell*> vertices, faces;
+  for (int v = 0; v < 8; ++v) vertices.push_back(body->CreateCell(0));
+  TEVCell* edgeOf[8][8] = {};
+  for (int v = 0; v < 8; ++v)
+    for (int bit = 1; bit < 8; bit <<= 1)
+      if (!(v & bit)) {
+        TEVCell* edge = body->CreateCell(1);
+        if (FAILED(body->SetEdgeVertices(edge, {vertices[v], vertices[v | bit]}))) std::abort();
+        edgeOf[v][v | bit] = edgeOf[v | bit][v] = edge;
+      }
+  for (int axis = 0; axis < 3; ++axis)
+    for (int side = 0; side < 2; ++side) {
+      const int b = 1 << ((axis + 1) % 3), c = 1 << ((axis + 2) % 3), base = side << axis;
+      const int corners[4] = {base, base | b, base | b | c, base | c};
+      std::vector<TEVCell*> loop;
+      for (int k = 0; k < 4; ++k) loop.push_back(edgeOf[corners[k]][corners[(k + 1) % 4]]);
+      faces.push_back(body->CreateCell(2));
+      if (FAILED(body->SetFaceLoops(faces.back(), {loop}))) std::abort();
+    }
+  if (FAILED(body->SetVolumeShells(body->CreateCell(3), {faces}))) std::abort();
+  model.AddBody(body);
+  return model;
 }
 
 }  // namespace
@@ -114,7 +159,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   int index = 0;
-  for (const TEVModel& model : FuzzSeedModels(true)) {
+  std::vector<TEVModel> models = FuzzSeedModels(true);
+  models.push_back(CubeModel());
+  for (const TEVModel& model : models) {
     const std::string path = std::string(argv[1]) + "/seed-" + std::to_string(++index) + ".tev";
     std::string error;
     if (TEVModelFile::Save(model, path, error) < 0) {

@@ -36,6 +36,11 @@ constexpr std::size_t kMinAttributeBytes = 4 + 1 + 4;  // identifier length, one
 constexpr std::size_t kMinBodyBytes = 4 + 4;           // cell count, expected count
 constexpr std::size_t kMinCellBytes = 4 + 4;           // dimension, attribute count
 constexpr std::size_t kMinIndexBytes = 4;
+constexpr std::size_t kMinBoundaryBytes = 4 + 4;  // position, group count
+constexpr std::size_t kMinGroupBytes = 4;         // size
+
+// Opens the boundary section; bytes an older file never holds after its last body.
+constexpr unsigned char kBoundaryTag[4] = {'B', 'N', 'D', 'S'};
 
 std::uint32_t Crc32(const unsigned char* iBytes, std::size_t iSize) {
   uLong crc = crc32(0L, Z_NULL, 0);
@@ -69,6 +74,35 @@ struct AttributeTable {
 TEVNUVStreamAttribute* Saved(TEVNUVAttribute* iAttribute) {
   auto* streamable = dynamic_cast<TEVNUVStreamAttribute*>(iAttribute);
   return streamable && streamable->IsStreamable() ? streamable : nullptr;
+}
+
+bool HasBoundaries(const TEVModel& iModel) {
+  for (int b = 1; b <= iModel.GetBodyCount(); ++b)
+    if (iModel.GetBody(b)->HasBoundaries()) return true;
+  return false;
+}
+
+// The boundary section, only when some body has a boundary: a model without any is saved as before.
+void WriteBoundaries(const TEVModel& iModel, TEVMathStream& ioOut) {
+  if (!HasBoundaries(iModel)) return;
+  ioOut.WriteBytes(kBoundaryTag, sizeof kBoundaryTag);
+  for (int b = 1; b <= iModel.GetBodyCount(); ++b) {
+    const TEVBody_var& body = iModel.GetBody(b);
+    std::uint32_t recorded = 0;
+    for (int c = 1; c <= body->GetCellCount(); ++c) recorded += body->HasBoundary(c) ? 1 : 0;
+    ioOut.WriteULong(recorded, "");
+    for (int c = 1; c <= body->GetCellCount(); ++c) {
+      if (!body->HasBoundary(c)) continue;
+      const int groups = body->GetBoundaryGroupCount(c);
+      ioOut.WriteULong(static_cast<std::uint32_t>(c), "");
+      ioOut.WriteULong(static_cast<std::uint32_t>(groups), "");
+      for (int g = 1; g <= groups; ++g) {
+        const std::span<const std::uint32_t> group = body->GetBoundaryGroup(c, g);
+        ioOut.WriteULong(static_cast<std::uint32_t>(group.size()), "");
+        for (const std::uint32_t position : group) ioOut.WriteULong(position, "");
+      }
+    }
+  }
 }
 
 HRESULT Write(const TEVModel& iModel, std::vector<unsigned char>& oBytes, std::string& oError,
@@ -132,6 +166,7 @@ HRESULT Write(const TEVModel& iModel, std::vector<unsigned char>& oBytes, std::s
         out.WriteULong(cell ? static_cast<std::uint32_t>(cell->GetTag()) : 0u, "");
       }
     }
+    WriteBoundaries(iModel, out);
   } catch (const TEVMathStreamError& error) {
     oError = std::string("cannot save: ") + error.what();
     return E_FAIL;
@@ -179,6 +214,10 @@ class Reader {
     const std::string_view text(reinterpret_cast<const char*>(_bytes + _at), length);
     _at += length;
     return text;
+  }
+  // Whether the next bytes are these, without reading them.
+  bool Next(const unsigned char* iExpected, std::size_t iCount) const {
+    return Remaining() >= iCount && std::memcmp(_bytes + _at, iExpected, iCount) == 0;
   }
   const unsigned char* Bytes(std::size_t iCount, const char* iWhat) {
     Need(iCount, iWhat, _at);
@@ -426,7 +465,86 @@ std::uint64_t BytesTheStructureNeeds(const unsigned char* iBytes, std::size_t iS
     }
     skip(4 * u32());  // the expected cells
   }
+  // The boundary section, when its tag follows: per body, per cell with a boundary its position and
+  // its groups, each a count and that many positions.
+  if (!past && at + sizeof kBoundaryTag <= iSize &&
+      std::memcmp(iBytes + at, kBoundaryTag, sizeof kBoundaryTag) == 0) {
+    at += sizeof kBoundaryTag;
+    for (std::uint64_t b = 0; b < bodies && !past; ++b) {
+      const std::uint64_t recorded = u32();
+      for (std::uint64_t c = 0; c < recorded && !past; ++c) {
+        skip(4);  // the cell's position
+        const std::uint64_t groups = u32();
+        for (std::uint64_t g = 0; g < groups && !past; ++g) skip(4 * u32());
+      }
+    }
+  }
   return at + kChecksumBytes;
+}
+
+// The boundary section: per body of the model, its cells with a boundary in increasing position.
+// Every reference is checked against the body before it is recorded: a file that is refused leaves
+// nothing, as the model it was read into is dropped whole.
+void ReadBoundaries(Reader& ioIn, TEVModel& ioModel) {
+  (void)ioIn.Bytes(sizeof kBoundaryTag, "the boundary tag");
+  std::vector<std::uint32_t> sizes, positions;  // one cell's, reused
+  for (int b = 1; b <= ioModel.GetBodyCount(); ++b) {
+    TEVBody* body = ioModel.GetBody(b).GetPointer();
+    const auto cellCount = static_cast<std::uint32_t>(body->GetCellCount());
+    const std::string inBody = "body " + std::to_string(b);
+    const std::uint32_t count = ReadCount(ioIn, kMinBoundaryBytes, "boundary");
+    std::uint32_t previous = 0;
+    for (std::uint32_t e = 0; e < count; ++e) {
+      const std::size_t cellOffset = ioIn.Offset();
+      const std::uint32_t position = ioIn.U32();
+      if (position <= previous || position > cellCount)
+        throw Refusal{inBody + ": boundary of cell " + std::to_string(position) + ": not a cell after " +
+                      std::to_string(previous) + " and up to " + std::to_string(cellCount) + At(cellOffset)};
+      previous = position;
+      const std::string where = inBody + " cell " + std::to_string(position);
+      const int dimension = body->GetCell(static_cast<int>(position))->GetDimension();
+      static const char* const kKinds[] = {"a vertex", "an edge", "a face", "a volume"};
+      static const char* const kListed[] = {"vertices", "edges", "faces"};
+      static const char* const kGroups[] = {"", "vertex list", "loop", "shell"};
+      if (dimension == 0) throw Refusal{where + ": a vertex has no boundary" + At(cellOffset)};
+      const std::size_t groupsOffset = ioIn.Offset();
+      const std::uint32_t groups = ReadCount(ioIn, kMinGroupBytes, "boundary group");
+      if (dimension == 1 && groups != 1)
+        throw Refusal{where + ": an edge has one vertex list, not " + std::to_string(groups) +
+                      At(groupsOffset)};
+      sizes.clear();
+      positions.clear();
+      for (std::uint32_t g = 1; g <= groups; ++g) {
+        const std::size_t sizeOffset = ioIn.Offset();
+        const std::uint32_t size = ReadCount(ioIn, kMinIndexBytes, "boundary reference");
+        if (dimension == 1 && size > 2)
+          throw Refusal{where + ": an edge has at most two vertices, not " + std::to_string(size) +
+                        At(sizeOffset)};
+        if (dimension != 1 && size == 0)
+          throw Refusal{where + ": " + kGroups[dimension] + " " + std::to_string(g) + " is empty" +
+                        At(sizeOffset)};
+        sizes.push_back(size);
+        for (std::uint32_t r = 0; r < size; ++r) {
+          const std::size_t refOffset = ioIn.Offset();
+          const std::uint32_t listed = ioIn.U32();
+          if (listed < 1 || listed > cellCount)
+            throw Refusal{where + ": boundary reference " + std::to_string(listed) + " is not 1 to " +
+                          std::to_string(cellCount) + At(refOffset)};
+          const int listedDimension = body->GetCell(static_cast<int>(listed))->GetDimension();
+          if (listedDimension != dimension - 1)
+            throw Refusal{where + ": " + kKinds[dimension] + " is bounded by " + kListed[dimension - 1] +
+                          ", not by cell " + std::to_string(listed) + ", " + kKinds[listedDimension] +
+                          At(refOffset)};
+          if (dimension == 1 && r == 1 && listed == positions[0])
+            throw Refusal{where + ": an edge lists its one vertex " + std::to_string(listed) + " twice" +
+                          At(refOffset)};
+          positions.push_back(listed);
+        }
+      }
+      if (FAILED(body->SetBoundary(static_cast<int>(position), sizes, positions)))
+        throw Refusal{where + ": the body refuses its boundary" + At(cellOffset)};
+    }
+  }
 }
 
 HRESULT Refuse(TEVModel& oModel, TEVModelLoadReport& oReport, std::string iMessage) {
@@ -744,9 +862,11 @@ HRESULT TEVModelFile::LoadFromBytes(const unsigned char* iBytes, std::size_t iSi
     Table table(dropped);
     ReadAttributes(in, table);
     ReadBodies(in, table, model);
+    const bool boundaries = in.Next(kBoundaryTag, sizeof kBoundaryTag);
+    if (boundaries) ReadBoundaries(in, model);
     if (in.Remaining() != 0)
       throw Refusal{std::to_string(in.Remaining()) + " unexpected bytes after the last body" +
-                    At(in.Offset())};
+                    (boundaries ? "'s boundaries" : "") + At(in.Offset())};
   } catch (const Refusal& refusal) {
     return Refuse(oModel, oReport, "bad structure: " + refusal.message);
   }

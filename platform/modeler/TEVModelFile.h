@@ -11,6 +11,11 @@
 //                cells: count, then per cell: dimension (0-3), number of attributes, then the
 //                       1-based indexes of its attributes in the attribute table
 //                expected cells: count, then per entry the 1-based cell position, 0 for a null entry
+//   boundaries only when some body has a cell with a recorded boundary (TEVBody.h), so that a model
+//              without any is saved byte for byte as before and older files load with none:
+//              4 bytes "BNDS", then per body of the list above: count, then per cell with a
+//              boundary, in increasing position: position, group count (1 for an edge), then per
+//              group (shell, loop, vertex list) its size and the 1-based positions it lists
 //   checksum   zlib crc32 of every byte before it
 //
 // Saving writes a temporary file beside the target, flushes it to disk, renames it over the target and
@@ -26,11 +31,13 @@
 //
 // Loading trusts no count or length beyond the bytes present, and its memory is linear in the file's
 // size: identifiers and records are read in place, and each dropped attribute is reported once. A file
-// with a bad magic, version, checksum or structure (an identifier that is empty or holds a NUL byte
-// included) is refused as a whole, with a message saying what is wrong and at which byte offset, and
-// the output model is left empty. An attribute whose record cannot be rebuilt (no class registered
-// under its identifier, the creator gives nothing, UnStream throws or leaves bytes unread) is dropped:
-// the cells that carried it load without it, and the report names the identifier, the offset, the
+// with a bad magic, version, checksum or structure (an identifier that is empty or holds a NUL byte,
+// and boundaries that the body would refuse: a position out of range or out of order, a listed cell
+// of the wrong kind, an edge with three vertices or two lists, an empty loop, all named with the body
+// and the cell, included) is refused as a whole, with a message saying what is wrong and at which byte
+// offset, and the output model is left empty. An attribute whose record cannot be rebuilt (no class
+// registered under its identifier, the creator gives nothing, UnStream throws or leaves bytes unread) is
+// dropped: the cells that carried it load without it, and the report names the identifier, the offset, the
 // reason and those cells; the rest of the model loads. Cells that shared one attribute share one
 // attribute object again after load. Out-of-memory (std::bad_alloc) is not contained: it leaves the
 // load with the model empty and nothing held.

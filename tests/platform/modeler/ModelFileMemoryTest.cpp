@@ -129,6 +129,29 @@ const std::vector<Shape>& Shapes() {
          for (std::uint32_t e = 0; e < entries; ++e) f.U(1);
        },
        0},
+      {"edges without vertex, each with its boundary",
+       [](FileBuilder& f) {
+         const std::uint32_t cells = static_cast<std::uint32_t>(kTarget / 20);
+         f.U(0).U(1).U(cells);
+         for (std::uint32_t c = 0; c < cells; ++c) f.U(1).U(0);
+         f.U(0).U(0x53444e42u).U(cells);
+         for (std::uint32_t c = 1; c <= cells; ++c) f.U(c).U(1).U(0);
+       },
+       0},
+      {"a face of one-edge loops",
+       [](FileBuilder& f) {
+         const std::uint32_t loops = static_cast<std::uint32_t>(kTarget / 8);
+         f.U(0).U(1).U(2).U(1).U(0).U(2).U(0).U(0).U(0x53444e42u).U(1).U(2).U(loops);
+         for (std::uint32_t l = 0; l < loops; ++l) f.U(1).U(1);
+       },
+       0},
+      {"a face of one long loop",
+       [](FileBuilder& f) {
+         const std::uint32_t edges = static_cast<std::uint32_t>(kTarget / 4);
+         f.U(0).U(1).U(2).U(1).U(0).U(2).U(0).U(0).U(0x53444e42u).U(1).U(2).U(1).U(edges);
+         for (std::uint32_t e = 0; e < edges; ++e) f.U(1);
+       },
+       0},
       {"one long record",
        [](FileBuilder& f) {
          f.U(1).Attribute("TestTagAttribute", TagRecord(static_cast<std::uint32_t>(kTarget))).U(1).U(1);

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "BoundaryBodies.h"
 #include "ModelFileBuilder.h"
 #include "ModelerFixture.h"
 #include "TEVModelFile.h"
@@ -201,6 +202,140 @@ TEST_F(ModelFileTest, FormatIsPinned) {
       1,    0,    0,    0,   1,   0,   0,   0,                                          // expected
       0xc9, 0x2e, 0x76, 0xb9};                                                          // crc32
   EXPECT_EQ(Bytes(model), golden);
+
+  // A file of before boundaries loads with none, and saves as it was.
+  TEVModel loaded;
+  TEVModelLoadReport report;
+  ASSERT_EQ(TEVModelFile::LoadFromBytes(golden.data(), golden.size(), loaded, report), S_OK) << report.error;
+  ASSERT_EQ(loaded.GetBodyCount(), 1);
+  EXPECT_FALSE(loaded.GetBody(1)->HasBoundaries());
+  EXPECT_FALSE(loaded.GetBody(1)->HasBoundary(1));
+  EXPECT_EQ(Bytes(loaded), golden);
+}
+
+// The boundary section after the bodies, pinned on an edge between two vertices.
+TEST_F(ModelFileTest, BoundaryFormatIsPinned) {
+  TEVModel model;
+  TEVBody_var body = TEVBody::Create();
+  TEVCell* start = body->CreateCell(0);
+  TEVCell* end = body->CreateCell(0);
+  EXPECT_EQ(body->SetEdgeVertices(body->CreateCell(1), {start, end}), S_OK);
+  model.AddBody(body);
+  FileBuilder golden;
+  golden.Magic().U(1).U(0).U(1).U(3).U(0).U(0).U(0).U(0).U(1).U(0).U(0);  // as before: 3 cells, none expected
+  golden.U(0x53444e42u);                                                  // "BNDS"
+  golden.U(1).U(3).U(1).U(2).U(1).U(2);  // one boundary: cell 3, one group of 2: cells 1 and 2
+  EXPECT_EQ(Bytes(model), golden.Done());
+}
+
+// Every relation of every cell, both ways, compared between two models.
+static void ExpectSameBoundaries(const TEVModel& iExpected, const TEVModel& iActual) {
+  ASSERT_EQ(iActual.GetBodyCount(), iExpected.GetBodyCount());
+  for (int b = 1; b <= iExpected.GetBodyCount(); ++b) {
+    const TEVBody_var& expected = iExpected.GetBody(b);
+    const TEVBody_var& actual = iActual.GetBody(b);
+    ASSERT_EQ(actual->GetCellCount(), expected->GetCellCount());
+    EXPECT_EQ(actual->HasBoundaries(), expected->HasBoundaries());
+    for (int p = 1; p <= expected->GetCellCount(); ++p) {
+      SCOPED_TRACE("body " + std::to_string(b) + " cell " + std::to_string(p));
+      EXPECT_EQ(actual->HasBoundary(p), expected->HasBoundary(p));
+      ASSERT_EQ(actual->GetBoundaryGroupCount(p), expected->GetBoundaryGroupCount(p));
+      for (int g = 1; g <= expected->GetBoundaryGroupCount(p); ++g)
+        EXPECT_EQ(Values(actual->GetBoundaryGroup(p, g)), Values(expected->GetBoundaryGroup(p, g)));
+      EXPECT_EQ(Values(actual->GetCellsBoundedBy(p)), Values(expected->GetCellsBoundedBy(p)));
+      EXPECT_EQ(Values(actual->GetAdjacentFaces(p)), Values(expected->GetAdjacentFaces(p)));
+    }
+  }
+}
+
+TEST_F(ModelFileTest, SaveAndLoadKeepBoundariesExactly) {
+  TEVModel model = SampleModel();  // bodies without boundaries among them
+  Cube cube;
+  Shapes shapes;
+  model.AddBody(cube.body);
+  model.AddBody(shapes.body);
+  // A recording replaced before the save: only the last one is saved.
+  ASSERT_EQ(shapes.body->SetFaceLoops(shapes.cap, {{shapes.ring}, {shapes.ring}}), S_OK);
+  const std::vector<unsigned char> bytes = Bytes(model);
+  TEVModel loaded;
+  TEVModelLoadReport report;
+  ASSERT_EQ(TEVModelFile::LoadFromBytes(bytes.data(), bytes.size(), loaded, report), S_OK) << report.error;
+  ExpectSameBoundaries(model, loaded);
+  EXPECT_EQ(loaded.GetBody(4)->GetBoundaryGroupCount(shapes.cap->GetTag()), 2);
+  EXPECT_EQ(Bytes(loaded), bytes);
+  // Cut short inside the boundary section (its last reference and the checksum gone), the file is
+  // reported as truncated, not only as failing its checksum.
+  const std::string cut = Refused(std::vector<unsigned char>(bytes.begin(), bytes.end() - 8));
+  EXPECT_EQ(cut.rfind("file truncated: " + std::to_string(bytes.size() - 8) + " bytes found, at least " +
+                          std::to_string(bytes.size()) + " expected",
+                      0),
+            0u)
+      << cut;
+}
+
+// Boundaries that the body would refuse: the file is refused whole, saying which body and cell and
+// at which byte.
+TEST_F(ModelFileTest, InconsistentBoundariesAreRefusedWithWhere) {
+  // One body of six cells: vertices 1-3, edge 4, face 5, volume 6; the section's tag at byte 76, its
+  // first boundary at 84.
+  const auto cells = [](FileBuilder& f, std::uint32_t iBodies) -> FileBuilder& {
+    f.Magic().U(1).U(0).U(iBodies);
+    for (std::uint32_t b = 0; b < iBodies; ++b)
+      f.U(6).U(0).U(0).U(0).U(0).U(0).U(0).U(1).U(0).U(2).U(0).U(3).U(0).U(0);
+    return f.U(0x53444e42u);
+  };
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> bytes;
+    std::string message;
+  };
+  FileBuilder f[16];
+  const std::vector<Case> cases = {
+      {"reference out of range", cells(f[0], 1).U(1).U(4).U(1).U(1).U(7).Done(),
+       "body 1 cell 4: boundary reference 7 is not 1 to 6 at byte offset 96"},
+      {"reference zero", cells(f[1], 1).U(1).U(4).U(1).U(1).U(0).Done(),
+       "body 1 cell 4: boundary reference 0 is not 1 to 6 at byte offset 96"},
+      {"face bounded by a vertex", cells(f[2], 1).U(1).U(5).U(1).U(2).U(4).U(1).Done(),
+       "body 1 cell 5: a face is bounded by edges, not by cell 1, a vertex at byte offset 100"},
+      {"edge with three vertices", cells(f[3], 1).U(1).U(4).U(1).U(3).U(1).U(2).U(3).Done(),
+       "body 1 cell 4: an edge has at most two vertices, not 3 at byte offset 92"},
+      {"volume bounded by an edge", cells(f[4], 1).U(1).U(6).U(1).U(1).U(4).Done(),
+       "body 1 cell 6: a volume is bounded by faces, not by cell 4, an edge at byte offset 96"},
+      {"edge bounded by a face", cells(f[5], 1).U(1).U(4).U(1).U(1).U(5).Done(),
+       "body 1 cell 4: an edge is bounded by vertices, not by cell 5, a face at byte offset 96"},
+      {"edge with two vertex lists", cells(f[6], 1).U(1).U(4).U(2).U(0).U(0).Done(),
+       "body 1 cell 4: an edge has one vertex list, not 2 at byte offset 88"},
+      {"vertex with a boundary", cells(f[7], 1).U(1).U(1).U(0).Done(),
+       "body 1 cell 1: a vertex has no boundary at byte offset 84"},
+      {"one vertex twice", cells(f[8], 1).U(1).U(4).U(1).U(2).U(2).U(2).Done(),
+       "body 1 cell 4: an edge lists its one vertex 2 twice at byte offset 100"},
+      {"empty loop", cells(f[9], 1).U(1).U(5).U(2).U(1).U(4).U(0).Done(),
+       "body 1 cell 5: loop 2 is empty at byte offset 100"},
+      {"cell given twice", cells(f[10], 1).U(2).U(4).U(1).U(0).U(4).U(1).U(0).Done(),
+       "body 1: boundary of cell 4: not a cell after 4 and up to 6 at byte offset 96"},
+      {"cell out of range", cells(f[11], 1).U(1).U(7).U(0).Done(),
+       "body 1: boundary of cell 7: not a cell after 0 and up to 6 at byte offset 84"},
+      {"boundary count", cells(f[12], 1).U(0xffffffffu).Done(), "boundary count 4294967295 exceeds"},
+      {"group count", cells(f[13], 1).U(1).U(5).U(0x40000000u).Done(),
+       "boundary group count 1073741824 exceeds"},
+      {"after the boundaries", cells(f[14], 1).U(1).U(4).U(1).U(0).U(9).Done(),
+       "4 unexpected bytes after the last body's boundaries at byte offset 96"},
+      // The second body at byte 76, the tag at 132, the second body's first boundary at 144.
+      {"in the second body", cells(f[15], 2).U(0).U(1).U(5).U(1).U(1).U(3).Done(),
+       "body 2 cell 5: a face is bounded by edges, not by cell 3, a vertex at byte offset 156"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_THAT(Refused(c.bytes), HasSubstr(c.message));
+  }
+  // The same file without the fault loads.
+  FileBuilder good;
+  const std::vector<unsigned char> bytes =
+      cells(good, 1).U(2).U(4).U(1).U(2).U(1).U(3).U(5).U(1).U(1).U(4).Done();
+  TEVModel model;
+  TEVModelLoadReport report;
+  ASSERT_EQ(TEVModelFile::LoadFromBytes(bytes.data(), bytes.size(), model, report), S_OK) << report.error;
+  EXPECT_THAT(Values(model.GetBody(1)->GetCellsBoundedBy(4)), ElementsAre(5));
 }
 
 TEST_F(ModelFileTest, RoundTripRestoresCellsExpectedListsAndSharedAttributes) {
