@@ -157,7 +157,20 @@ class Name {
  private:
   static std::string Shown(const std::vector<std::string>& iStrings) {
     std::string text = "[";
-    for (std::size_t s = 0; s < iStrings.size(); ++s) text += (s ? ", '" : "'") + iStrings[s] + "'";
+    // Control characters (a NUL, which the library refuses, among them) are written as \xNN, so that the
+    // message stays one C string.
+    for (std::size_t s = 0; s < iStrings.size(); ++s) {
+      text += s ? ", '" : "'";
+      for (const char c : iStrings[s]) {
+        if (static_cast<unsigned char>(c) >= 0x20) {
+          text += c;
+          continue;
+        }
+        const char* digits = "0123456789abcdef";
+        text += std::string("\\x") + digits[(c >> 4) & 0xf] + digits[c & 0xf];
+      }
+      text += "'";
+    }
     return text + "]";
   }
   TEVGNRefPtr<TEVGNName> _name;
