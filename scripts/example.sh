@@ -8,7 +8,7 @@
 #  - the README's two examples (examples/consumer: names from strings; examples/session-consumer: bodies
 #    named through the session, saved, loaded and checked) build with find_package(TEVGNModel) and with
 #    `pkg-config --cflags --libs TEVGNModel`, and run;
-#  - the installed tevgn command runs, when the build makes it.
+#  - the installed tevgn command runs, and the Python module imports, when the build makes them.
 # Also checks that the README shows both examples' sources exactly.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -37,11 +37,20 @@ fi
 # The package holds the tevgn command too, when the build makes it.
 targets=(TEVGNModel)
 if grep -q '^TEV_BUILD_TOOLS:BOOL=ON' "$build/CMakeCache.txt"; then targets+=(tevgn); fi
+# And the Python module, when the build makes it (Python's development files and pybind11 found).
+if cmake --build "$build" --target help | grep -q '^tevgn_python:'; then targets+=(tevgn_python); fi
 cmake --build "$build" --target "${targets[@]}" >/dev/null
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 if [ -x "$prefix/bin/tevgn" ]; then
   "$prefix/bin/tevgn" --version
+fi
+# The installed Python module imports with PYTHONPATH as the README says, and names through the library.
+if [[ " ${targets[*]} " == *" tevgn_python "* ]]; then
+  PYTHONPATH="$prefix/lib/python3/dist-packages" /usr/bin/python3 -c \
+    'import tevgn; assert tevgn.Name(["a", "b"]) == tevgn.Name.from_bytes(tevgn.Name(["a", "b"]).to_bytes())'
+  [ -f "$prefix/lib/python3/dist-packages/tevgn.pyi" ] || { echo "example: tevgn.pyi is not installed" >&2; exit 1; }
+  echo "== python: import tevgn from $prefix/lib/python3/dist-packages"
 fi
 
 cxx="${CXX:-c++}"

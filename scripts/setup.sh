@@ -2,7 +2,8 @@
 # Checks that what a command of the project needs is there, and installs what is missing when it can.
 # Usage: scripts/setup.sh [LANE...]   lanes: build (the library), tool (what the tevgn command needs on top
 # of build), test (build + tool + unit tests and benchmarks, the default; the benchmarks also measure
-# OpenSSL's MD5), sanitize and fuzz (clang with its sanitizer runtimes, and the tool's libraries), format
+# OpenSSL's MD5; and the Python module with its tests), python (build + tool + the Python module:
+# Debian's python3 development files, pybind11 and pytest), sanitize and fuzz (clang with its sanitizer runtimes, and the tool's libraries), format
 # (clang-format).
 #
 # Each need is checked directly, on any distribution: a command on PATH, a C++20 compiler (CXX, default
@@ -57,13 +58,19 @@ test_needs() {
   need header gtest/gtest.h "$1" libgtest-dev
   need header gmock/gmock.h "$1" libgmock-dev
 }
+# The Python module (python/) and its tests, for Debian's python3.
+python_needs() {
+  need pkg python3 "" python3-dev
+  need pkg pybind11 "" pybind11-dev
+  need command pytest-3 "" python3-pytest
+}
 
 for lane in "${lanes[@]}"; do
   case "$lane" in
     build) library_needs "$cxx" ;;
     tool) library_needs "$cxx"; tool_needs "$cxx" ;;
     test)
-      library_needs "$cxx"; tool_needs "$cxx"; test_needs "$cxx"
+      library_needs "$cxx"; tool_needs "$cxx"; test_needs "$cxx"; python_needs
       need header benchmark/benchmark.h "$cxx" libbenchmark-dev
       need header openssl/md5.h "$cxx" libssl-dev
       ;;
@@ -76,8 +83,9 @@ for lane in "${lanes[@]}"; do
         need link -fsanitize=address,undefined clang++ libclang-rt-14-dev
       fi
       ;;
+    python) library_needs "$cxx"; tool_needs "$cxx"; python_needs ;;
     format) need command clang-format "" clang-format ;;
-    *) echo "setup.sh: unknown lane '$lane' (build, tool, test, sanitize, fuzz, format)" >&2; exit 2 ;;
+    *) echo "setup.sh: unknown lane '$lane' (build, tool, test, python, sanitize, fuzz, format)" >&2; exit 2 ;;
   esac
 done
 

@@ -9,13 +9,13 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 bash="$(command -v bash)"
 cxx="$(command -v "${CXX:-g++}")"
-lanes=(test sanitize fuzz format)
+lanes=(test python sanitize fuzz format)
 
 # A PATH of links to the tools the lanes use and the usual shell utilities, leaving out those named.
 make_path() {
   local dir tool
   dir="$(mktemp -d "$work/path.XXXX")"
-  for tool in cmake ninja pkg-config clang clang++ clang-format ld as "$cxx" \
+  for tool in cmake ninja pkg-config clang clang++ clang-format pytest-3 ld as "$cxx" \
     bash sh env cat grep sed sort uniq id basename dirname mktemp rm ln; do
     [[ " $* " == *" ${tool##*/} "* ]] && continue
     ln -sf "$(command -v "$tool")" "$dir/${tool##*/}"
