@@ -198,7 +198,7 @@ TEST(HistoryErrors, UnreadableFilesAndBadUsage) {
 
   result = RunTool({"run", folder.Path(), "-o", folder.File("m")});
   EXPECT_EQ(result.exitCode, 2);
-  EXPECT_THAT(result.err, HasSubstr("is a directory"));
+  EXPECT_EQ(result.err, folder.Path() + ": is a folder, not a history\n");
 
   for (const std::vector<std::string>& usage : {std::vector<std::string>{},
                                                 {"frobnicate"},
