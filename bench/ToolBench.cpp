@@ -129,7 +129,8 @@ std::string ToolPath() {
 
 // Runs the tool as a process of its own, its output into a file, through MeasureProcess (which says why a
 // direct child would not do), and reads what that reports of the run.
-ChildRun RunToolProcess(const std::vector<std::string>& iArguments, const std::string& iOutput) {
+ChildRun RunToolProcess(const std::vector<std::string>& iArguments, const std::string& iOutput,
+                        int iExpectedCode = 0) {
   const std::string report = iOutput + ".measure";
   std::vector<std::string> arguments{TEVGN_MEASURE_PATH, iOutput, ToolPath()};
   arguments.insert(arguments.end(), iArguments.begin(), iArguments.end());
@@ -153,7 +154,7 @@ ChildRun RunToolProcess(const std::vector<std::string>& iArguments, const std::s
   long maxRssKb = 0;
   int code = -1;
   if (file && std::fscanf(file, "%lf %lf %ld %d", &run.seconds, &run.cpu, &maxRssKb, &code) == 4)
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && code == 0;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && code == iExpectedCode;
   if (file) std::fclose(file);
   run.maxRssMb = static_cast<double>(maxRssKb) / 1024.0;
   std::error_code error;
@@ -201,6 +202,93 @@ void BM_ToolDumpText(benchmark::State& ioState) {
 void BM_ToolDumpJson(benchmark::State& ioState) {
   ToolDump(ioState, true);
 }
+
+// Histories of the shapes that cost a history reader the most memory against their size, each ending
+// in a reference to a cell that does not exist: the run reads the whole history, keeps all it read,
+// and stops with exit 2 before building anything, so that its peak memory is the reader's.
+std::string ReaderShape(int iShape) {
+  const std::string uuid = "\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\"";
+  const std::string bad = "{\"type\": 21, \"outputs\": [\"A.missing\"]}";
+  std::string text = "{\"version\": 1, \"operations\": [";
+  switch (iShape) {
+    case 0: {  // short cell ids
+      text += "{" + uuid + ", \"body\": \"A\", \"cells\": {\"faces\": [";
+      for (int i = 0; i < 2000000; ++i) {
+        std::string id;
+        for (int v = i; v > 0 || id.empty(); v /= 36) id += "0123456789abcdefghijklmnopqrstuvwxyz"[v % 36];
+        text.append(i ? ",\"" : "\"").append(id).append("\"");
+      }
+      text += "]}, \"journal\": [" + bad + "]}";
+      break;
+    }
+    case 1:  // deep nesting where an item's inputs belong
+      text += "{" + uuid + ", \"body\": \"A\", \"cells\": {}, \"journal\": [{\"type\": 21, \"inputs\": " +
+              std::string(1000000, '[') + std::string(1000000, ']') + "}]}";
+      break;
+    case 2:  // long strings
+      text += "{" + uuid + ", \"body\": \"A\", \"cells\": {}, \"journal\": [";
+      for (int i = 0; i < 8; ++i)
+        text += "{\"type\": 22, \"text\": \"" + std::string(1u << 20, static_cast<char>('a' + i)) + "\"},";
+      text += bad + "]}";
+      break;
+    default:  // many small operations
+      for (int o = 0; o < 100000; ++o) {
+        const std::string body = "B" + std::to_string(o);
+        text += "{" + uuid + ", \"body\": \"" + body + "\", \"cells\": {\"faces\": [\"f\"]}, \"journal\": [" +
+                (o == 99999 ? bad : "{\"type\": 21, \"outputs\": [\"" + body + ".f\"]}") + "]},";
+      }
+      text.pop_back();
+  }
+  return text + "]}";
+}
+
+// `tevgn run` on a history of one shape, as a process of its own: the peak resident memory above that of
+// a run on a tiny history refused the same way, against the history's size.
+void BM_ToolReadMemory(benchmark::State& ioState) {
+  const std::string folder =
+      std::filesystem::temp_directory_path().string() + "/tevgn-bench-" + std::to_string(::getpid());
+  std::filesystem::create_directories(folder);
+  const auto write = [&](const std::string& iName, const std::string& iText) {
+    std::FILE* file = std::fopen((folder + "/" + iName).c_str(), "wb");
+    if (file) {
+      std::fwrite(iText.data(), 1, iText.size(), file);
+      std::fclose(file);
+    }
+    return folder + "/" + iName;
+  };
+  const std::string text = ReaderShape(static_cast<int>(ioState.range(0)));
+  const std::string history = write("h.json", text);
+  const std::string tiny =
+      write("tiny.json",
+            "{\"version\": 1, \"operations\": [{\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\", "
+            "\"body\": \"A\", \"cells\": {}, \"journal\": [{\"type\": 21, \"outputs\": [\"A.x\"]}]}]}");
+  double peak = 0;
+  double base = 0;
+  for (auto _ : ioState) {
+    const ChildRun run = RunToolProcess({"run", history, "-o", folder + "/m"}, folder + "/out", 2);
+    const ChildRun small = RunToolProcess({"run", tiny, "-o", folder + "/m"}, folder + "/out", 2);
+    if (!run.ok || !small.ok) {
+      ioState.SkipWithError("tevgn run did not refuse the history with exit 2");
+      break;
+    }
+    ioState.SetIterationTime(run.seconds);
+    peak = std::max(peak, run.maxRssMb);
+    base = std::max(base, small.maxRssMb);
+  }
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+  const double megabytes = static_cast<double>(text.size()) / (1024.0 * 1024.0);
+  ioState.counters["history MB"] = megabytes;
+  ioState.counters["read MB"] = peak - base;
+  ioState.counters["memory / size"] = (peak - base) / megabytes;
+}
+
+BENCHMARK(BM_ToolReadMemory)
+    ->ArgName("shape")
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 BENCHMARK(BM_ToolLoadHistory)
     ->Arg(10000)

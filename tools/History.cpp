@@ -1,25 +1,25 @@
 #include "History.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <map>
-#include <nlohmann/json.hpp>
+#include <functional>
+#include <unordered_map>
 
-#include "JsonText.h"
 #include "TEVNUVJournalList.h"
 
 namespace tevgn {
 
 namespace {
 
-using nlohmann::json;
-
-// The cell groups of an operation, in creation order, with their dimensions.
+// The cell groups of an operation, in creation order (dimensions descending), with their dimensions.
 struct CellGroup {
   const char* key;
   int dimension;
@@ -36,36 +36,96 @@ bool IsIdentifier(std::string_view iText) {
   return true;
 }
 
+// The text as a JSON string: quotes, backslashes and control characters escaped, the rest as it is (the
+// reader has checked that strings are UTF-8).
 std::string Quoted(std::string_view iText) {
-  return json(std::string(iText)).dump(-1, ' ', false, json::error_handler_t::replace);
+  static const char kHex[] = "0123456789abcdef";
+  std::string quoted = "\"";
+  for (const char c : iText) {
+    switch (c) {
+      case '"':
+        quoted += "\\\"";
+        break;
+      case '\\':
+        quoted += "\\\\";
+        break;
+      case '\b':
+        quoted += "\\b";
+        break;
+      case '\f':
+        quoted += "\\f";
+        break;
+      case '\n':
+        quoted += "\\n";
+        break;
+      case '\r':
+        quoted += "\\r";
+        break;
+      case '\t':
+        quoted += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          quoted += "\\u00";
+          quoted += kHex[(c >> 4) & 0xf];
+          quoted += kHex[c & 0xf];
+        } else {
+          quoted += c;
+        }
+    }
+  }
+  return quoted + "\"";
 }
 
-// The elements of one operation by id: open addressing over positions, so that a history of a million
-// cells costs a million small probes rather than a million allocated nodes.
+// The elements of one operation by id: open addressing over keys, so that a history of a million cells
+// costs a million small probes rather than a million allocated nodes. A key is a cell's position in the
+// operation's cells, or an object's position in its objects with the high bit set: objects may be read
+// before the cells, which shift their element positions.
 class IdTable {
  public:
-  // Indexes the operation's elements; the position of the first element whose id an earlier one
-  // already has, or npos.
-  std::size_t Build(const Operation& iOperation) {
-    _operation = &iOperation;
-    std::size_t capacity = 16;
-    while (capacity < 2 * iOperation.ElementCount()) capacity *= 2;
-    _slots.assign(capacity, 0);
-    for (std::size_t e = 0; e < iOperation.ElementCount(); ++e) {
-      std::size_t slot = Slot(iOperation.ElementId(e));
-      for (; _slots[slot] != 0; slot = (slot + 1) & (capacity - 1))
-        if (iOperation.ElementId(_slots[slot] - 1) == iOperation.ElementId(e)) return e;
-      _slots[slot] = static_cast<std::uint32_t>(e + 1);
-    }
-    return std::string::npos;
+  static constexpr std::uint32_t kObject = 0x80000000u;
+
+  explicit IdTable(const Operation* iOperation = nullptr) : _operation(iOperation) {}
+
+  // Adds the element of the key; the key of an element with the same id, or none.
+  std::optional<std::uint32_t> Insert(std::uint32_t iKey) {
+    if (2 * (_count + 1) > _slots.size()) Grow();
+    const std::string_view id = Id(iKey);
+    std::size_t slot = Slot(id);
+    for (; _slots[slot] != 0; slot = (slot + 1) & (_slots.size() - 1))
+      if (Id(_slots[slot] - 1) == id) return _slots[slot] - 1;
+    _slots[slot] = iKey + 1;
+    ++_count;
+    return std::nullopt;
+  }
+
+  // Indexes the operation's elements anew (after its cells were put in creation order); the key of the
+  // first element whose id an earlier one has, or none.
+  std::optional<std::uint32_t> Rebuild() {
+    _slots.clear();
+    _count = 0;
+    for (std::size_t c = 0; c < _operation->cells.size(); ++c)
+      if (Insert(static_cast<std::uint32_t>(c))) return static_cast<std::uint32_t>(c);
+    for (std::size_t o = 0; o < _operation->objects.size(); ++o)
+      if (Insert(static_cast<std::uint32_t>(o) | kObject)) return static_cast<std::uint32_t>(o) | kObject;
+    return std::nullopt;
   }
 
   // The element of the id, or npos.
   std::size_t Find(std::string_view iId) const {
     if (_slots.empty()) return std::string::npos;
     for (std::size_t slot = Slot(iId); _slots[slot] != 0; slot = (slot + 1) & (_slots.size() - 1))
-      if (_operation->ElementId(_slots[slot] - 1) == iId) return _slots[slot] - 1;
+      if (Id(_slots[slot] - 1) == iId) return Element(_slots[slot] - 1);
     return std::string::npos;
+  }
+
+  void SetOperation(const Operation* iOperation) { _operation = iOperation; }
+
+  std::size_t Element(std::uint32_t iKey) const {
+    return (iKey & kObject) ? _operation->cells.size() + (iKey & ~kObject) : iKey;
+  }
+  std::string_view Id(std::uint32_t iKey) const {
+    return (iKey & kObject) ? _operation->objects[iKey & ~kObject] : _operation->cells[iKey].id;
   }
 
  private:
@@ -73,8 +133,26 @@ class IdTable {
     return std::hash<std::string_view>()(iId) & (_slots.size() - 1);
   }
 
-  const Operation* _operation = nullptr;
-  std::vector<std::uint32_t> _slots;  // element + 1; 0 for an empty slot
+  void Grow() {
+    std::vector<std::uint32_t> old = std::move(_slots);
+    _slots.assign(old.empty() ? 4 : 2 * old.size(), 0);
+    for (const std::uint32_t stored : old) {
+      if (stored == 0) continue;
+      std::size_t slot = Slot(Id(stored - 1));
+      while (_slots[slot] != 0) slot = (slot + 1) & (_slots.size() - 1);
+      _slots[slot] = stored;
+    }
+  }
+
+  const Operation* _operation;
+  std::vector<std::uint32_t> _slots;  // key + 1; 0 for an empty slot
+  std::size_t _count = 0;
+};
+
+// Lets the body table be searched with a view, without making a string.
+struct StringHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view iText) const { return std::hash<std::string_view>()(iText); }
 };
 
 bool NamesCells(int iType) {
@@ -82,73 +160,181 @@ bool NamesCells(int iType) {
          iType == kTEVNUVItemMerge;
 }
 
-class Loader {
+// The bytes of a history, from memory or read from a file descriptor a block at a time, with the line
+// and column of the next byte. Columns count characters: continuation bytes of UTF-8 do not count.
+class Input {
  public:
-  Loader(std::string_view iText, const std::string& iSource) : _text(iText), _source(iSource) {}
+  explicit Input(std::string_view iText) : _next(iText.data()), _end(iText.data() + iText.size()) {}
+  Input(int iDescriptor, std::string iSource)
+      : _descriptor(iDescriptor), _source(std::move(iSource)), _buffer(kBlock) {}
 
-  History Load() {
-    Parse();
-    const JsonPath root;
-    if (!_doc.is_object()) Fail(root, "expected the history, an object, found " + Kind(_doc));
-    CheckKeys(_doc, root, {"version", "description", "operations"});
-    const json& version = Required(_doc, root, "version");
-    if (!version.is_number_integer() || version.get<long long>() != 1)
-      Fail(root.Key("version"), "expected the format version 1, found " + Shown(version));
-    if (_doc.contains("description")) String(_doc["description"], root.Key("description"), "a description");
-    const json& operations = Required(_doc, root, "operations");
-    if (!operations.is_array())
-      Fail(root.Key("operations"), "expected an array of operations, found " + Kind(operations));
-
-    History history;
-    history.operations.resize(operations.size());
-    _ids.resize(operations.size());
-    for (std::size_t o = 0; o < operations.size(); ++o) {
-      _current = o;
-      LoadOperation(operations[o], root.Key("operations").Index(o), history.operations[o]);
+  // The next byte, or -1 at the end.
+  int Peek() {
+    if (_next == _end && !Fill()) return -1;
+    return static_cast<unsigned char>(*_next);
+  }
+  void Advance() {
+    const char c = *_next++;
+    if (c == '\n') {
+      ++_position.line;
+      _position.column = 1;
+    } else if ((static_cast<unsigned char>(c) & 0xc0) != 0x80) {
+      ++_position.column;
     }
+  }
+  // The bytes available without reading more (at least one unless at the end), and a step over n of
+  // them that holds no line break and no UTF-8 continuation byte.
+  std::string_view Available() {
+    if (_next == _end) Fill();
+    return {_next, static_cast<std::size_t>(_end - _next)};
+  }
+  void AdvancePlain(std::size_t iCount) {
+    _next += iCount;
+    _position.column += iCount;
+  }
+  const TextPosition& Position() const { return _position; }
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 16;
+
+  bool Fill() {
+    if (_descriptor < 0) return false;
+    for (;;) {
+      const ssize_t got = ::read(_descriptor, _buffer.data(), _buffer.size());
+      if (got > 0) {
+        _next = _buffer.data();
+        _end = _next + got;
+        return true;
+      }
+      if (got == 0) return false;
+      if (errno == EINTR) continue;
+      const int error = errno;
+      throw HistoryError(_source + ": cannot read the history: " +
+                         (error == EISDIR ? std::string("is a folder") : std::strerror(error)));
+    }
+  }
+
+  const char* _next = nullptr;
+  const char* _end = nullptr;
+  int _descriptor = -1;
+  std::string _source;
+  std::vector<char> _buffer;
+  TextPosition _position;
+};
+
+enum class Token {
+  kString,
+  kNumber,
+  kTrue,
+  kFalse,
+  kNull,
+  kBeginArray,
+  kEndArray,
+  kBeginObject,
+  kEndObject,
+  kColon,
+  kComma,
+  kEnd
+};
+
+const char* TokenName(Token iToken) {
+  switch (iToken) {
+    case Token::kString:
+      return "string literal";
+    case Token::kNumber:
+      return "number literal";
+    case Token::kTrue:
+      return "true literal";
+    case Token::kFalse:
+      return "false literal";
+    case Token::kNull:
+      return "null literal";
+    case Token::kBeginArray:
+      return "'['";
+    case Token::kEndArray:
+      return "']'";
+    case Token::kBeginObject:
+      return "'{'";
+    case Token::kEndObject:
+      return "'}'";
+    case Token::kColon:
+      return "':'";
+    case Token::kComma:
+      return "','";
+    case Token::kEnd:
+      return "end of input";
+  }
+  return "";
+}
+
+// A reference Body.id of a journal item as written, with where it was written.
+struct RawReference {
+  std::string text;
+  TextPosition position;
+};
+
+// A journal entry as read, before its references are resolved.
+struct RawEntry {
+  TextPosition position;
+  bool isNull = false;
+  int type = 0;
+  std::optional<std::string> text;
+  std::vector<RawReference> inputs;
+  std::vector<RawReference> outputs;
+  std::size_t inputCount = 0;  // in use of the vectors above, which are kept for the next entry
+  std::size_t outputCount = 0;
+};
+
+// Reads a history in one pass over its text, building the operations as their values go by: no
+// document is ever held, and nothing recurses, so neither the size nor the nesting of the input costs
+// more than what the history itself keeps. Each value is checked against what the format allows at its
+// place as soon as its first token is seen, so nesting deeper than the format's few levels is refused
+// where it starts. A member whose checks need members written after it (a journal before the cells, a
+// bad UUID before the body) is held until the operation's end.
+class Reader {
+ public:
+  Reader(Input& iInput, const std::string& iSource) : _in(iInput), _source(iSource) {}
+
+  History Read() {
+    History history;
     history.source = _source;
-    KeepPositions(history);
+    if (_in.Peek() == 0xef) SkipByteOrderMark();
+    Next();
+    RequireValue();
+    if (_token != Token::kBeginObject) Fail(_start, "expected the history, an object, found " + Kind());
+    const TextPosition start = _start;
+    unsigned seen = 0;
+    Members(seen, {"version", "description", "operations"}, [&](int iKey, const TextPosition&) {
+      switch (iKey) {
+        case 0:
+          RequireValue();
+          if (_token != Token::kNumber || !_integer || _intValue != 1)
+            Fail(_start, "expected the format version 1, found " + Shown());
+          Next();
+          break;
+        case 1:
+          String("a description");
+          Next();
+          break;
+        default:
+          RequireValue();
+          if (_token != Token::kBeginArray) Fail(_start, "expected an array of operations, found " + Kind());
+          Elements([&](std::size_t iIndex) { ReadOperation(history, iIndex); });
+          Next();
+      }
+    });
+    if (!(seen & 1)) Fail(start, "missing key \"version\"");
+    if (!(seen & 4)) Fail(start, "missing key \"operations\"");
+    Next();
+    if (_token != Token::kEnd) SyntaxError("value", "end of input");
     return history;
   }
 
  private:
-  void Parse() {
-    try {
-      _doc = json::parse(_text);
-    } catch (const json::parse_error& error) {
-      // The parser's own text says what it expected; its position is replaced by ours.
-      std::string what = error.what();
-      const std::size_t column = what.find("column ");
-      const std::size_t colon = column == std::string::npos ? column : what.find(": ", column);
-      if (colon != std::string::npos) what = what.substr(colon + 2);
-      // A character the scanner refused is shown where it is; an unexpected token where it starts.
-      std::size_t offset = error.byte > 0 ? error.byte - 1 : 0;
-      if (what.find("; last read:") == std::string::npos) offset = StartOfTokenAt(_text, offset);
-      throw HistoryError(Where(offset) + what);
-    } catch (const json::exception& error) {
-      const std::size_t number = OffsetOfOverflowingNumber(_text);
-      throw HistoryError(Where(number == std::string_view::npos ? 0 : number) +
-                         "a number is too large: " + error.what());
-    }
-  }
+  // --- Messages.
 
-  // Where each operation and journal entry starts, for messages about them after loading: one scan of
-  // the text, which the checks above proved to hold the arrays these are elements of.
-  void KeepPositions(History& ioHistory) const {
-    PositionCounter counter(_text);
-    const std::vector<ElementOffsets> operations = OffsetsOfNestedElements(_text, "operations", "journal");
-    for (std::size_t o = 0; o < operations.size() && o < ioHistory.operations.size(); ++o) {
-      Operation& operation = ioHistory.operations[o];
-      operation.position = counter.At(operations[o].offset);
-      const std::vector<std::size_t>& entries = operations[o].inner;
-      for (std::size_t e = 0; e < entries.size() && e < operation.journal.size(); ++e)
-        operation.journal[e].position = counter.At(entries[e]);
-    }
-  }
-
-  std::string Where(std::size_t iOffset) const {
-    const TextPosition position = PositionOfOffset(_text, iOffset);
-    return _source + ":" + std::to_string(position.line) + ":" + std::to_string(position.column) + ": ";
+  std::string WhereText(const TextPosition& iPosition) const {
+    return _source + ":" + std::to_string(iPosition.line) + ":" + std::to_string(iPosition.column) + ": ";
   }
 
   // What a message is about: the operation, and the journal entry when there is one.
@@ -160,247 +346,758 @@ class Loader {
     return context + ": ";
   }
 
-  [[noreturn]] void Fail(const JsonPath& iPath, const std::string& iWhat) const {
-    throw HistoryError(Where(OffsetOfPath(_text, iPath)) + Context() + iWhat);
+  [[noreturn]] void Fail(const TextPosition& iPosition, const std::string& iWhat) const {
+    throw HistoryError(WhereText(iPosition) + Context() + iWhat);
   }
 
-  static std::string Kind(const json& iValue) {
-    if (iValue.is_number_integer()) return "an integer";
-    if (iValue.is_number()) return "a number";
-    const std::string name = iValue.type_name();
-    if (name == "null") return "null";
-    return (name == "object" || name == "array" ? "an " : "a ") + name;
+  // The text does not follow the JSON grammar: no operation context, as the value is not one yet.
+  [[noreturn]] void SyntaxError(const char* iContext, const char* iExpected) const {
+    throw HistoryError(WhereText(_start) + "syntax error while parsing " + iContext + " - unexpected " +
+                       TokenName(_token) + "; expected " + iExpected);
+  }
+  [[noreturn]] void LexError(const TextPosition& iPosition, const char* iContext, const std::string& iWhat) {
+    throw HistoryError(WhereText(iPosition) + "syntax error while parsing " + iContext + " - " + iWhat);
   }
 
-  static std::string Shown(const json& iValue) {
-    if (iValue.is_object() || iValue.is_array()) return Kind(iValue);
-    return iValue.dump(-1, ' ', false, json::error_handler_t::replace);
-  }
-
-  void CheckKeys(const json& iObject, const JsonPath& iPath, std::initializer_list<const char*> iKeys) const {
-    for (auto it = iObject.begin(); it != iObject.end(); ++it) {
-      const std::string& key = it.key();
-      if (std::any_of(iKeys.begin(), iKeys.end(), [&](const char* iKey) { return key == iKey; })) continue;
-      std::string expected;
-      for (const char* known : iKeys) expected += (expected.empty() ? "" : ", ") + std::string(known);
-      Fail(iPath.KeyItself(key), "unknown key " + Quoted(key) + " (expected " + expected + ")");
+  std::string Kind() const {
+    switch (_token) {
+      case Token::kString:
+        return "a string";
+      case Token::kNumber:
+        return _integer ? "an integer" : "a number";
+      case Token::kTrue:
+      case Token::kFalse:
+        return "a boolean";
+      case Token::kNull:
+        return "null";
+      case Token::kBeginArray:
+        return "an array";
+      default:
+        return "an object";
     }
   }
 
-  const json& Required(const json& iObject, const JsonPath& iPath, const char* iKey) const {
-    const auto it = iObject.find(iKey);
-    if (it == iObject.end()) Fail(iPath, std::string("missing key \"") + iKey + "\"");
-    return *it;
+  std::string Shown() const {
+    switch (_token) {
+      case Token::kString:
+        return Quoted(_string);
+      case Token::kNumber:
+        return _number;
+      case Token::kTrue:
+        return "true";
+      case Token::kFalse:
+        return "false";
+      case Token::kNull:
+        return "null";
+      default:
+        return Kind();
+    }
   }
 
-  const std::string& String(const json& iValue, const JsonPath& iPath, const char* iWhat) const {
-    if (!iValue.is_string())
-      Fail(iPath, std::string("expected ") + iWhat + ", a string, found " + Kind(iValue));
-    return iValue.get_ref<const std::string&>();
+  // --- Tokens.
+
+  void SkipByteOrderMark() {
+    const TextPosition at = _in.Position();
+    for (const int expected : {0xef, 0xbb, 0xbf}) {
+      if (_in.Peek() != expected) LexError(at, "value", "invalid literal");
+      _in.Advance();
+    }
   }
 
-  const std::string& Identifier(const json& iValue, const JsonPath& iPath, const char* iWhat) const {
-    const std::string& text = String(iValue, iPath, iWhat);
-    if (!IsIdentifier(text))
-      Fail(iPath,
-           std::string("expected ") + iWhat + " of letters, digits, '_' and '-', found " + Quoted(text));
-    return text;
+  // Reads the next token into _token (and _string or the number's fields), its start into _start.
+  void Next() {
+    int c = _in.Peek();
+    while (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      _in.Advance();
+      c = _in.Peek();
+    }
+    _start = _in.Position();
+    switch (c) {
+      case -1:
+        _token = Token::kEnd;
+        return;
+      case '"':
+        _in.Advance();
+        ReadStringToken();
+        _token = Token::kString;
+        return;
+      case '[':
+        _token = Token::kBeginArray;
+        break;
+      case ']':
+        _token = Token::kEndArray;
+        break;
+      case '{':
+        _token = Token::kBeginObject;
+        break;
+      case '}':
+        _token = Token::kEndObject;
+        break;
+      case ':':
+        _token = Token::kColon;
+        break;
+      case ',':
+        _token = Token::kComma;
+        break;
+      case 't':
+        ReadLiteral("true");
+        _token = Token::kTrue;
+        return;
+      case 'f':
+        ReadLiteral("false");
+        _token = Token::kFalse;
+        return;
+      case 'n':
+        ReadLiteral("null");
+        _token = Token::kNull;
+        return;
+      default:
+        if (c == '-' || (c >= '0' && c <= '9')) {
+          ReadNumber();
+          _token = Token::kNumber;
+          return;
+        }
+        LexError(_start, "value", "invalid literal");
+    }
+    _in.Advance();
   }
 
-  void LoadOperation(const json& iValue, const JsonPath& iPath, Operation& oOperation) {
+  void ReadLiteral(const char* iLiteral) {
+    for (const char* p = iLiteral; *p; ++p) {
+      if (_in.Peek() != *p) LexError(_in.Position(), "value", "invalid literal");
+      _in.Advance();
+    }
+  }
+
+  void Digits() {
+    while (_in.Peek() >= '0' && _in.Peek() <= '9') {
+      _number += static_cast<char>(_in.Peek());
+      _in.Advance();
+    }
+  }
+
+  void ReadNumber() {
+    _number.clear();
+    _integer = true;
+    if (_in.Peek() == '-') {
+      _number += '-';
+      _in.Advance();
+    }
+    const int first = _in.Peek();
+    if (first < '0' || first > '9')
+      LexError(_in.Position(), "value", "invalid number; expected digit after '-'");
+    if (first == '0') {
+      _number += '0';
+      _in.Advance();
+    } else {
+      Digits();
+    }
+    if (_in.Peek() == '.') {
+      _integer = false;
+      _number += '.';
+      _in.Advance();
+      if (_in.Peek() < '0' || _in.Peek() > '9')
+        LexError(_in.Position(), "value", "invalid number; expected digit after '.'");
+      Digits();
+    }
+    if (_in.Peek() == 'e' || _in.Peek() == 'E') {
+      _integer = false;
+      _number += static_cast<char>(_in.Peek());
+      _in.Advance();
+      const bool sign = _in.Peek() == '+' || _in.Peek() == '-';
+      if (sign) {
+        _number += static_cast<char>(_in.Peek());
+        _in.Advance();
+      }
+      if (_in.Peek() < '0' || _in.Peek() > '9')
+        LexError(_in.Position(), "value",
+                 sign ? "invalid number; expected digit after exponent sign"
+                      : "invalid number; expected '+', '-', or digit after exponent");
+      Digits();
+    }
+    if (_integer) {
+      // Integers beyond 64 bits are read as doubles, as JSON readers commonly do.
+      errno = 0;
+      char* end = nullptr;
+      if (_number[0] == '-') {
+        _intValue = std::strtoll(_number.c_str(), &end, 10);
+      } else {
+        const unsigned long long value = std::strtoull(_number.c_str(), &end, 10);
+        _intValue =
+            value > static_cast<unsigned long long>(INT64_MAX) ? INT64_MAX : static_cast<long long>(value);
+      }
+      if (errno != ERANGE) return;
+      _integer = false;
+    }
+    if (std::isinf(std::strtod(_number.c_str(), nullptr)))
+      throw HistoryError(WhereText(_start) + "a number is too large: " + _number + " does not fit a double");
+  }
+
+  // Four hexadecimal digits after "\u".
+  unsigned ReadHex4(const TextPosition& iEscape) {
+    unsigned value = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int c = _in.Peek();
+      unsigned digit = 0;
+      if (c >= '0' && c <= '9') {
+        digit = static_cast<unsigned>(c - '0');
+      } else if (c >= 'a' && c <= 'f') {
+        digit = static_cast<unsigned>(c - 'a' + 10);
+      } else if (c >= 'A' && c <= 'F') {
+        digit = static_cast<unsigned>(c - 'A' + 10);
+      } else {
+        LexError(iEscape, "value", "invalid string: '\\u' must be followed by 4 hex digits");
+      }
+      value = value * 16 + digit;
+      _in.Advance();
+    }
+    return value;
+  }
+
+  void AppendUtf8(unsigned iCode) {
+    if (iCode < 0x80) {
+      _string += static_cast<char>(iCode);
+    } else if (iCode < 0x800) {
+      _string += static_cast<char>(0xc0 | (iCode >> 6));
+      _string += static_cast<char>(0x80 | (iCode & 0x3f));
+    } else if (iCode < 0x10000) {
+      _string += static_cast<char>(0xe0 | (iCode >> 12));
+      _string += static_cast<char>(0x80 | ((iCode >> 6) & 0x3f));
+      _string += static_cast<char>(0x80 | (iCode & 0x3f));
+    } else {
+      _string += static_cast<char>(0xf0 | (iCode >> 18));
+      _string += static_cast<char>(0x80 | ((iCode >> 12) & 0x3f));
+      _string += static_cast<char>(0x80 | ((iCode >> 6) & 0x3f));
+      _string += static_cast<char>(0x80 | (iCode & 0x3f));
+    }
+  }
+
+  void ReadEscape() {
+    const TextPosition escape = _in.Position();
+    _in.Advance();  // the backslash
+    const int c = _in.Peek();
+    char plain = 0;
+    switch (c) {
+      case '"':
+      case '\\':
+      case '/':
+        plain = static_cast<char>(c);
+        break;
+      case 'b':
+        plain = '\b';
+        break;
+      case 'f':
+        plain = '\f';
+        break;
+      case 'n':
+        plain = '\n';
+        break;
+      case 'r':
+        plain = '\r';
+        break;
+      case 't':
+        plain = '\t';
+        break;
+      case 'u': {
+        _in.Advance();
+        unsigned code = ReadHex4(escape);
+        if (code >= 0xdc00 && code <= 0xdfff)
+          LexError(escape, "value", "invalid string: surrogate U+DC00..U+DFFF must follow U+D800..U+DBFF");
+        if (code >= 0xd800 && code <= 0xdbff) {
+          const TextPosition low = _in.Position();
+          if (_in.Peek() != '\\')
+            LexError(low, "value",
+                     "invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF");
+          _in.Advance();
+          if (_in.Peek() != 'u')
+            LexError(low, "value",
+                     "invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF");
+          _in.Advance();
+          const unsigned second = ReadHex4(low);
+          if (second < 0xdc00 || second > 0xdfff)
+            LexError(low, "value",
+                     "invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF");
+          code = 0x10000 + ((code - 0xd800) << 10) + (second - 0xdc00);
+        }
+        AppendUtf8(code);
+        return;
+      }
+      default:
+        LexError(escape, "value", "invalid string: forbidden character after backslash");
+    }
+    _string += plain;
+    _in.Advance();
+  }
+
+  // One character of two to four bytes of UTF-8, its lead byte next; refuses ill-formed sequences.
+  void ReadMultibyte() {
+    const int lead = _in.Peek();
+    int count = 0;
+    int low = 0x80;
+    int high = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+      count = 1;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+      count = 2;
+      if (lead == 0xe0) low = 0xa0;
+      if (lead == 0xed) high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+      count = 3;
+      if (lead == 0xf0) low = 0x90;
+      if (lead == 0xf4) high = 0x8f;
+    } else {
+      LexError(_in.Position(), "value", "invalid string: ill-formed UTF-8 byte");
+    }
+    _string += static_cast<char>(lead);
+    _in.Advance();
+    for (int i = 0; i < count; ++i) {
+      const int c = _in.Peek();
+      if (c < low || c > high) LexError(_in.Position(), "value", "invalid string: ill-formed UTF-8 byte");
+      _string += static_cast<char>(c);
+      _in.Advance();
+      low = 0x80;
+      high = 0xbf;
+    }
+  }
+
+  // The string's content after its opening quote, unescaped, into _string.
+  void ReadStringToken() {
+    _string.clear();
+    for (;;) {
+      // Runs of plain printable ASCII go in one step.
+      const std::string_view available = _in.Available();
+      std::size_t plain = 0;
+      while (plain < available.size()) {
+        const unsigned char c = static_cast<unsigned char>(available[plain]);
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+        ++plain;
+      }
+      _string.append(available.data(), plain);
+      _in.AdvancePlain(plain);
+      const int c = _in.Peek();
+      if (c == '"') {
+        _in.Advance();
+        return;
+      }
+      if (c == -1) LexError(_in.Position(), "value", "invalid string: missing closing quote");
+      if (c >= 0x20 && c < 0x80 && c != '\\') continue;  // the run went on in the next block
+      if (c == '\\') {
+        ReadEscape();
+      } else if (c < 0x20) {
+        static const char kHex[] = "0123456789ABCDEF";
+        LexError(_in.Position(), "value",
+                 std::string("invalid string: control character U+00") + kHex[c >> 4] + kHex[c & 0xf] +
+                     " must be escaped");
+      } else {
+        ReadMultibyte();
+      }
+    }
+  }
+
+  // --- Structure.
+
+  bool IsValueStart() const {
+    return _token == Token::kString || _token == Token::kNumber || _token == Token::kTrue ||
+           _token == Token::kFalse || _token == Token::kNull || _token == Token::kBeginArray ||
+           _token == Token::kBeginObject;
+  }
+  void RequireValue() const {
+    if (!IsValueStart()) SyntaxError("value", "'[', '{', or a literal");
+  }
+
+  // The members of the object whose '{' is the current token, each key one of iKeys: calls
+  // iMember(key index, key position) with the member's value as the current token, which it reads up to
+  // the token after the value. A key written twice or not among iKeys is refused at the key. Leaves the
+  // '}' as the current token. ioSeen gets bit k for key k.
+  template <class F>
+  void Members(unsigned& ioSeen, std::initializer_list<const char*> iKeys, F&& iMember) {
+    Next();
+    if (_token == Token::kEndObject) return;
+    for (;;) {
+      if (_token != Token::kString) SyntaxError("object key", "string literal");
+      const TextPosition keyPosition = _start;
+      int key = 0;
+      for (const char* known : iKeys) {
+        if (_string == known) break;
+        ++key;
+      }
+      if (key == static_cast<int>(iKeys.size())) {
+        std::string expected;
+        for (const char* known : iKeys) expected += (expected.empty() ? "" : ", ") + std::string(known);
+        Fail(keyPosition, "unknown key " + Quoted(_string) + " (expected " + expected + ")");
+      }
+      if (ioSeen & (1u << key))
+        Fail(keyPosition, "duplicate key " + Quoted(_string) + ": a key is written once in an object");
+      ioSeen |= 1u << key;
+      Next();
+      if (_token != Token::kColon) SyntaxError("object separator", "':'");
+      Next();
+      iMember(key, keyPosition);
+      if (_token == Token::kComma) {
+        Next();
+        continue;
+      }
+      if (_token == Token::kEndObject) return;
+      SyntaxError("object", "'}'");
+    }
+  }
+
+  // The elements of the array whose '[' is the current token: calls iElement(index) with the element as
+  // the current token, which it reads up to the token after the element. Leaves the ']' current.
+  template <class F>
+  void Elements(F&& iElement) {
+    Next();
+    if (_token == Token::kEndArray) return;
+    for (std::size_t index = 0;; ++index) {
+      iElement(index);
+      if (_token == Token::kComma) {
+        Next();
+        continue;
+      }
+      if (_token == Token::kEndArray) return;
+      SyntaxError("array", "']'");
+    }
+  }
+
+  // The current token as a string (in _string), else a message that a string was expected.
+  void String(const char* iWhat) {
+    RequireValue();
+    if (_token != Token::kString)
+      Fail(_start, std::string("expected ") + iWhat + ", a string, found " + Kind());
+  }
+  void Identifier(const char* iWhat) {
+    String(iWhat);
+    if (!IsIdentifier(_string))
+      Fail(_start,
+           std::string("expected ") + iWhat + " of letters, digits, '_' and '-', found " + Quoted(_string));
+  }
+  void Array(const char* iWhat) {
+    RequireValue();
+    if (_token != Token::kBeginArray) Fail(_start, std::string("expected ") + iWhat + ", found " + Kind());
+  }
+
+  // --- The operations.
+
+  enum OperationKey { kDescription, kUuid, kBody, kCells, kNamed, kObjects, kJournal };
+
+  void ReadOperation(History& ioHistory, std::size_t iIndex) {
+    RequireValue();
+    _current = iIndex;
     _inOperation = true;
     _body.clear();
     _entry.reset();
-    if (!iValue.is_object()) Fail(iPath, "expected an operation, an object, found " + Kind(iValue));
-    CheckKeys(iValue, iPath, {"description", "uuid", "body", "cells", "named", "objects", "journal"});
+    if (_token != Token::kBeginObject) Fail(_start, "expected an operation, an object, found " + Kind());
+    const Operation* before = ioHistory.operations.data();
+    Operation& operation = ioHistory.operations.emplace_back();
+    operation.position = _start;
+    // A table points at its operation, which moves when the list grows.
+    if (ioHistory.operations.data() != before)
+      for (std::size_t o = 0; o < _ids.size(); ++o) _ids[o].SetOperation(&ioHistory.operations[o]);
+    _ids.emplace_back(&operation);
+    _cellsDone = false;
+    _objectsSeen = false;
+    _deferring = false;
+    _deferred.clear();
+    _deferredNamed.clear();
+    _named.clear();
 
-    oOperation.body =
-        Identifier(Required(iValue, iPath, "body"), iPath.Key("body"), "the result body's name");
-    const auto earlier = _bodies.find(oOperation.body);
-    if (earlier != _bodies.end())
-      Fail(iPath.Key("body"), "body " + Quoted(oOperation.body) + " is already the result of operation " +
-                                  std::to_string(earlier->second + 1));
-    _body = oOperation.body;
-
-    if (iValue.contains("description"))
-      String(iValue["description"], iPath.Key("description"), "a description");
-    oOperation.uuidText = String(Required(iValue, iPath, "uuid"), iPath.Key("uuid"), "the operation's UUID");
+    TextPosition uuidPosition;
+    unsigned seen = 0;
+    Members(seen, {"description", "uuid", "body", "cells", "named", "objects", "journal"},
+            [&](int iKey, const TextPosition&) {
+              switch (iKey) {
+                case kDescription:
+                  String("a description");
+                  break;
+                case kUuid:
+                  String("the operation's UUID");
+                  uuidPosition = _start;
+                  operation.uuidText = _string;
+                  break;
+                case kBody:
+                  ReadBody(operation);
+                  break;
+                case kCells:
+                  ReadCells(operation);
+                  break;
+                case kNamed:
+                  ReadNamed(operation);
+                  break;
+                case kObjects:
+                  ReadObjects(operation);
+                  break;
+                default:
+                  ReadJournal(operation);
+              }
+              Next();
+            });
+    const TextPosition& start = operation.position;
+    if (!(seen & (1u << kBody))) Fail(start, "missing key \"body\"");
+    if (!(seen & (1u << kUuid))) Fail(start, "missing key \"uuid\"");
     std::string why;
-    if (!TEVUuid::Parse(oOperation.uuidText, oOperation.uuid, &why))
-      Fail(iPath.Key("uuid"), "bad UUID " + Quoted(oOperation.uuidText) + ": " + why);
-
-    LoadCells(Required(iValue, iPath, "cells"), iPath.Key("cells"), oOperation);
-    _currentCellCount = oOperation.cells.size();
-    if (iValue.contains("objects")) {
-      const json& objects = iValue["objects"];
-      const JsonPath path = iPath.Key("objects");
-      if (!objects.is_array()) Fail(path, "expected an array of object ids, found " + Kind(objects));
-      oOperation.objects.reserve(objects.size());
-      for (std::size_t i = 0; i < objects.size(); ++i)
-        oOperation.objects.push_back(Identifier(objects[i], path.Index(i), "an object id"));
+    if (!TEVUuid::Parse(operation.uuidText, operation.uuid, &why))
+      Fail(uuidPosition, "bad UUID " + Quoted(operation.uuidText) + ": " + why);
+    if (!(seen & (1u << kCells))) Fail(start, "missing key \"cells\"");
+    if (!(seen & (1u << kNamed))) {
+      operation.named.resize(operation.cells.size());
+      for (std::size_t c = 0; c < operation.cells.size(); ++c) operation.named[c] = c;
     }
-    // The id table reads the operation's lists, which no longer grow.
-    const std::size_t duplicate = _ids[_current].Build(oOperation);
-    if (duplicate != std::string::npos)
-      Fail(ElementPath(iPath, oOperation, duplicate),
-           "duplicate cell or object id " + Quoted(oOperation.ElementId(duplicate)));
-
-    LoadNamed(iValue, iPath, oOperation);
-    _bodies.emplace(oOperation.body, _current);
-
-    const json& journal = Required(iValue, iPath, "journal");
-    if (!journal.is_array())
-      Fail(iPath.Key("journal"), "expected the journal, an array, found " + Kind(journal));
-    std::vector<bool> named(oOperation.ElementCount(), false);
-    oOperation.journal.resize(journal.size());
-    for (std::size_t e = 0; e < journal.size(); ++e) {
-      _entry = e;
-      LoadEntry(journal[e], iPath.Key("journal").Index(e), named, oOperation.journal[e]);
+    for (const RawReference& named : _deferredNamed) AddNamed(operation, named.text, named.position);
+    if (!(seen & (1u << kJournal))) Fail(start, "missing key \"journal\"");
+    _objectsSeen = true;  // every object is known now
+    for (std::size_t e = 0; e < _deferred.size(); ++e) {
+      _entry = operation.journal.size();
+      ResolveEntry(operation, _deferred[e], operation.journal.emplace_back());
     }
+    _entry.reset();
+    _bodies.emplace(operation.body, iIndex);
+    _inOperation = false;
+    _deferred.clear();
+    _deferredNamed.clear();
+    std::vector<bool>().swap(_named);
+    Next();
+  }
+
+  void ReadBody(Operation& oOperation) {
+    Identifier("the result body's name");
+    const auto earlier = _bodies.find(_string);
+    if (earlier != _bodies.end())
+      Fail(_start, "body " + Quoted(_string) + " is already the result of operation " +
+                       std::to_string(earlier->second + 1));
+    oOperation.body = _string;
+    _body = _string;
+  }
+
+  void ReadCells(Operation& ioOperation) {
+    RequireValue();
+    if (_token != Token::kBeginObject)
+      Fail(_start,
+           "expected the cells, an object of \"volumes\", \"faces\", \"edges\" and \"vertices\", found " +
+               Kind());
+    IdTable& ids = _ids.back();
+    unsigned groups = 0;
+    Members(groups, {"volumes", "faces", "edges", "vertices"}, [&](int iGroup, const TextPosition&) {
+      Array("an array of cell ids");
+      const int dimension = kCellGroups[iGroup].dimension;
+      Elements([&](std::size_t) {
+        Identifier("a cell id");
+        ioOperation.cells.push_back({std::move(_string), dimension});
+        const TextPosition at = _start;
+        Next();
+        if (ids.Insert(static_cast<std::uint32_t>(ioOperation.cells.size() - 1)))
+          Fail(at, "duplicate cell or object id " + Quoted(ioOperation.cells.back().id));
+      });
+      Next();
+    });
+    // Cells are made volumes first, then faces, edges and vertices, whatever order the groups came in.
+    const auto creationOrder = [](const CellEntry& iA, const CellEntry& iB) {
+      return iA.dimension > iB.dimension;
+    };
+    if (!std::is_sorted(ioOperation.cells.begin(), ioOperation.cells.end(), creationOrder)) {
+      std::stable_sort(ioOperation.cells.begin(), ioOperation.cells.end(), creationOrder);
+      if (ids.Rebuild()) throw std::logic_error("ids checked as they were read");
+    }
+    _cellsDone = true;
+  }
+
+  void ReadObjects(Operation& ioOperation) {
+    Array("an array of object ids");
+    IdTable& ids = _ids.back();
+    Elements([&](std::size_t) {
+      Identifier("an object id");
+      ioOperation.objects.push_back(std::move(_string));
+      const TextPosition at = _start;
+      Next();
+      if (ids.Insert(static_cast<std::uint32_t>(ioOperation.objects.size() - 1) | IdTable::kObject))
+        Fail(at, "duplicate cell or object id " + Quoted(ioOperation.objects.back()));
+    });
+    _objectsSeen = true;
+  }
+
+  void ReadNamed(Operation& ioOperation) {
+    Array("an array of cell ids");
+    Elements([&](std::size_t) {
+      Identifier("a cell id");
+      if (_cellsDone) {
+        AddNamed(ioOperation, _string, _start);
+      } else {
+        _deferredNamed.push_back({_string, _start});
+      }
+      Next();
+    });
+  }
+
+  void AddNamed(Operation& ioOperation, const std::string& iId, const TextPosition& iPosition) {
+    if (_named.size() != ioOperation.cells.size()) _named.assign(ioOperation.cells.size(), false);
+    const std::size_t element = _ids.back().Find(iId);
+    if (element == std::string::npos || !ioOperation.IsCell(element))
+      Fail(iPosition, Quoted(iId) + " is not a cell of this operation's result");
+    if (_named[element]) Fail(iPosition, "cell " + Quoted(iId) + " is listed twice");
+    _named[element] = true;
+    ioOperation.named.push_back(element);
+  }
+
+  void ReadJournal(Operation& ioOperation) {
+    Array("the journal, an array");
+    _itemNamed.clear();
+    Elements([&](std::size_t iEntry) {
+      _entry = iEntry;
+      ReadEntry(_raw);
+      // Resolved now when everything it may refer to is known; an unknown element of the own result
+      // may still be an object listed after the journal.
+      if (!_deferring && _cellsDone && !_body.empty()) {
+        JournalEntry& entry = ioOperation.journal.emplace_back();
+        if (ResolveEntry(ioOperation, _raw, entry)) return;
+        ioOperation.journal.pop_back();
+        _deferring = true;
+      }
+      _deferred.push_back(_raw);
+    });
     _entry.reset();
   }
 
-  // Where an element's id was written, for messages about it.
-  static JsonPath ElementPath(const JsonPath& iOperation, const Operation& iOp, std::size_t iElement) {
-    if (!iOp.IsCell(iElement)) return iOperation.Key("objects").Index(iElement - iOp.cells.size());
-    std::size_t first = 0;
-    for (const CellGroup& group : kCellGroups) {
-      std::size_t count = 0;
-      for (const CellEntry& cell : iOp.cells) count += cell.dimension == group.dimension ? 1 : 0;
-      if (iElement < first + count) return iOperation.Key("cells").Key(group.key).Index(iElement - first);
-      first += count;
-    }
-    return iOperation.Key("cells");
-  }
+  enum EntryKey { kType, kInputs, kOutputs, kText };
 
-  void LoadCells(const json& iCells, const JsonPath& iPath, Operation& oOperation) const {
-    if (!iCells.is_object())
-      Fail(iPath,
-           "expected the cells, an object of \"volumes\", \"faces\", \"edges\" and \"vertices\", found " +
-               Kind(iCells));
-    CheckKeys(iCells, iPath, {"volumes", "faces", "edges", "vertices"});
-    std::size_t total = 0;
-    for (const CellGroup& group : kCellGroups) {
-      const auto it = iCells.find(group.key);
-      if (it == iCells.end()) continue;
-      if (!it->is_array()) Fail(iPath.Key(group.key), "expected an array of cell ids, found " + Kind(*it));
-      total += it->size();
-    }
-    oOperation.cells.reserve(total);
-    for (const CellGroup& group : kCellGroups) {
-      const auto it = iCells.find(group.key);
-      if (it == iCells.end()) continue;
-      for (std::size_t i = 0; i < it->size(); ++i)
-        oOperation.cells.push_back(
-            {Identifier((*it)[i], iPath.Key(group.key).Index(i), "a cell id"), group.dimension});
-    }
-  }
-
-  void LoadNamed(const json& iValue, const JsonPath& iPath, Operation& oOperation) const {
-    if (!iValue.contains("named")) {
-      oOperation.named.resize(oOperation.cells.size());
-      for (std::size_t c = 0; c < oOperation.cells.size(); ++c) oOperation.named[c] = c;
+  void ReadEntry(RawEntry& oEntry) {
+    RequireValue();
+    oEntry.position = _start;
+    oEntry.isNull = _token == Token::kNull;
+    oEntry.text.reset();
+    oEntry.inputCount = 0;
+    oEntry.outputCount = 0;
+    if (oEntry.isNull) {
+      Next();
       return;
     }
-    const json& named = iValue["named"];
-    const JsonPath path = iPath.Key("named");
-    if (!named.is_array()) Fail(path, "expected an array of cell ids, found " + Kind(named));
-    const IdTable& ids = _ids[_current];
-    std::vector<bool> seen(oOperation.cells.size(), false);
-    oOperation.named.reserve(named.size());
-    for (std::size_t i = 0; i < named.size(); ++i) {
-      const std::string& id = Identifier(named[i], path.Index(i), "a cell id");
-      const std::size_t element = ids.Find(id);
-      if (element == std::string::npos || !oOperation.IsCell(element))
-        Fail(path.Index(i), Quoted(id) + " is not a cell of this operation's result");
-      if (seen[element]) Fail(path.Index(i), "cell " + Quoted(id) + " is listed twice");
-      seen[element] = true;
-      oOperation.named.push_back(element);
-    }
+    if (_token != Token::kBeginObject)
+      Fail(_start, "expected a journal item, an object, or null, found " + Kind());
+    unsigned seen = 0;
+    Members(seen, {"type", "inputs", "outputs", "text"}, [&](int iKey, const TextPosition&) {
+      switch (iKey) {
+        case kType:
+          RequireValue();
+          if (_token == Token::kString) {
+            oEntry.type = ItemTypeOfName(_string);
+            if (oEntry.type == 0)
+              Fail(_start, "unknown item type " + Quoted(_string) +
+                               " (expected create, keep, modify, merge or an integer)");
+          } else if (_token == Token::kNumber && _integer && _intValue >= INT32_MIN &&
+                     _intValue <= INT32_MAX) {
+            oEntry.type = static_cast<int>(_intValue);
+          } else {
+            Fail(_start,
+                 "expected an item type, an integer or create, keep, modify, merge, found " + Shown());
+          }
+          Next();
+          break;
+        case kText:
+          String("the item's text");
+          if (_string.find('\0') != std::string::npos) Fail(_start, "the item's text holds a NUL character");
+          oEntry.text = _string;
+          Next();
+          break;
+        default:
+          ReadReferences(iKey == kInputs ? oEntry.inputs : oEntry.outputs,
+                         iKey == kInputs ? oEntry.inputCount : oEntry.outputCount);
+      }
+    });
+    if (!(seen & (1u << kType))) Fail(oEntry.position, "missing key \"type\"");
+    Next();
   }
 
-  void LoadEntry(const json& iValue, const JsonPath& iPath, std::vector<bool>& ioNamed,
-                 JournalEntry& oEntry) {
-    if (iValue.is_null()) return;
-    if (!iValue.is_object())
-      Fail(iPath, "expected a journal item, an object, or null, found " + Kind(iValue));
-    CheckKeys(iValue, iPath, {"type", "inputs", "outputs", "text"});
+  void ReadReferences(std::vector<RawReference>& ioReferences, std::size_t& oCount) {
+    Array("an array of references Body.id");
+    Elements([&](std::size_t) {
+      String("a reference Body.id");
+      const std::size_t dot = _string.find('.');
+      const std::string_view text = _string;
+      if (dot == std::string::npos || !IsIdentifier(text.substr(0, dot)) ||
+          !IsIdentifier(text.substr(dot + 1)))
+        Fail(_start, "expected a reference Body.id, found " + Quoted(_string));
+      if (oCount == ioReferences.size()) ioReferences.emplace_back();
+      ioReferences[oCount].text.assign(_string);
+      ioReferences[oCount].position = _start;
+      ++oCount;
+      Next();
+    });
+    Next();
+  }
+
+  // The entry's item with its references resolved, into oEntry. False, with nothing changed, when a
+  // reference to the own result is unknown while objects may still follow.
+  bool ResolveEntry(const Operation& iOperation, const RawEntry& iRaw, JournalEntry& oEntry) {
+    oEntry.position = iRaw.position;
+    if (iRaw.isNull) return true;
+    if (_itemNamed.size() != iOperation.ElementCount()) _itemNamed.resize(iOperation.ElementCount(), false);
     JournalItem& item = oEntry.item.emplace();
-
-    const json& type = Required(iValue, iPath, "type");
-    if (type.is_string()) {
-      item.type = ItemTypeOfName(type.get_ref<const std::string&>());
-      if (item.type == 0)
-        Fail(iPath.Key("type"), "unknown item type " + Quoted(type.get_ref<const std::string&>()) +
-                                    " (expected create, keep, modify, merge or an integer)");
-    } else if (type.is_number_integer() && type.get<long long>() >= INT32_MIN &&
-               type.get<long long>() <= INT32_MAX) {
-      item.type = type.get<int>();
-    } else {
-      Fail(iPath.Key("type"),
-           "expected an item type, an integer or create, keep, modify, merge, found " + Shown(type));
-    }
-
-    if (iValue.contains("text")) {
-      const std::string& text = String(iValue["text"], iPath.Key("text"), "the item's text");
-      if (text.find('\0') != std::string::npos)
-        Fail(iPath.Key("text"), "the item's text holds a NUL character");
-      item.text = text;
-    }
-    LoadReferences(iValue, iPath, "inputs", ioNamed, item.inputs);
-    LoadReferences(iValue, iPath, "outputs", ioNamed, item.outputs);
+    item.type = iRaw.type;
+    item.text = iRaw.text;
+    if (!Resolve(iOperation, iRaw.inputs, iRaw.inputCount, true, item.inputs) ||
+        !Resolve(iOperation, iRaw.outputs, iRaw.outputCount, false, item.outputs))
+      return false;
     if (NamesCells(item.type))
-      for (const ElementRef& output : item.outputs) ioNamed[output.element] = true;
+      for (const ElementRef& output : item.outputs) _itemNamed[output.element] = true;
+    return true;
   }
 
-  void LoadReferences(const json& iItem, const JsonPath& iPath, const char* iKey,
-                      const std::vector<bool>& iNamed, std::vector<ElementRef>& oRefs) const {
-    if (!iItem.contains(iKey)) return;
-    const json& refs = iItem[iKey];
-    const JsonPath path = iPath.Key(iKey);
-    if (!refs.is_array()) Fail(path, "expected an array of references Body.id, found " + Kind(refs));
-    const bool inputs = std::string_view(iKey) == "inputs";
-    oRefs.reserve(refs.size());
-    for (std::size_t r = 0; r < refs.size(); ++r) {
-      const JsonPath at = path.Index(r);
-      const std::string& text = String(refs[r], at, "a reference Body.id");
+  bool Resolve(const Operation& iOperation, const std::vector<RawReference>& iReferences, std::size_t iCount,
+               bool iInputs, std::vector<ElementRef>& oRefs) {
+    oRefs.reserve(iCount);
+    for (std::size_t r = 0; r < iCount; ++r) {
+      const RawReference& reference = iReferences[r];
+      const std::string& text = reference.text;
       const std::size_t dot = text.find('.');
-      if (dot == std::string::npos || !IsIdentifier(std::string_view(text).substr(0, dot)) ||
-          !IsIdentifier(std::string_view(text).substr(dot + 1)))
-        Fail(at, "expected a reference Body.id, found " + Quoted(text));
       const std::string_view body = std::string_view(text).substr(0, dot);
       const std::string_view id = std::string_view(text).substr(dot + 1);
       std::size_t operation = _current;
       if (body != _body) {
         const auto it = _bodies.find(body);
         if (it == _bodies.end())
-          Fail(at, "unknown reference " + Quoted(text) + ": no earlier operation has a result body " +
-                       Quoted(body));
-        if (!inputs)
-          Fail(at, "output " + Quoted(text) + " is not in this operation's result " + Quoted(_body));
+          Fail(reference.position, "unknown reference " + Quoted(text) +
+                                       ": no earlier operation has a result body " + Quoted(body));
+        if (!iInputs)
+          Fail(reference.position,
+               "output " + Quoted(text) + " is not in this operation's result " + Quoted(_body));
         operation = it->second;
       }
       const std::size_t element = _ids[operation].Find(id);
-      if (element == std::string::npos)
-        Fail(at, "unknown reference " + Quoted(text) + ": body " + Quoted(body) + " has no cell or object " +
-                     Quoted(id));
-      if (inputs && operation == _current && element < _currentCellCount && !iNamed[element])
-        Fail(at,
+      if (element == std::string::npos) {
+        if (operation == _current && !_objectsSeen) return false;
+        Fail(reference.position, "unknown reference " + Quoted(text) + ": body " + Quoted(body) +
+                                     " has no cell or object " + Quoted(id));
+      }
+      if (iInputs && operation == _current && element < iOperation.cells.size() && !_itemNamed[element])
+        Fail(reference.position,
              "unknown reference " + Quoted(text) +
                  ": a cell of this operation's own result is an input only after an earlier item named it");
       oRefs.push_back({operation, element});
     }
+    return true;
   }
 
-  std::string_view _text;
-  std::string _source;
-  json _doc;
+  Input& _in;
+  const std::string& _source;
+
+  Token _token = Token::kEnd;
+  TextPosition _start;  // where the current token starts
+  std::string _string;  // the current string token's content
+  std::string _number;  // the current number token's text
+  bool _integer = false;
+  long long _intValue = 0;
+
   std::size_t _current = 0;
   bool _inOperation = false;
   std::string _body;
   std::optional<std::size_t> _entry;
-  std::size_t _currentCellCount = 0;
-  std::map<std::string, std::size_t, std::less<>> _bodies;
+  bool _cellsDone = false;
+  bool _objectsSeen = false;
+  bool _deferring = false;
+  RawEntry _raw;
+  std::vector<RawEntry> _deferred;
+  std::vector<RawReference> _deferredNamed;
+  std::vector<bool> _named;      // the operation's cells listed in "named"
+  std::vector<bool> _itemNamed;  // the operation's elements that an item named so far
+  std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>> _bodies;
   std::vector<IdTable> _ids;
 };
 
@@ -413,30 +1110,28 @@ std::size_t History::CellCount() const {
 }
 
 History ParseHistory(std::string_view iText, const std::string& iSource) {
-  return Loader(iText, iSource).Load();
+  Input input(iText);
+  return Reader(input, iSource).Read();
 }
 
 History LoadHistoryFile(const std::string& iPath) {
-  if (iPath == "-") {
-    std::string text(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>{});
-    if (std::cin.bad()) throw HistoryError("<stdin>: cannot read the history");
-    return ParseHistory(text, "<stdin>");
-  }
-  std::error_code error;
-  if (std::filesystem::is_directory(iPath, error))
-    throw HistoryError(iPath + ": is a directory, not a history");
-  std::ifstream file(iPath, std::ios::binary);
-  if (!file) throw HistoryError(iPath + ": cannot open the history: " + std::strerror(errno));
-  std::string text;
-  file.seekg(0, std::ios::end);
-  const std::streamoff size = file.tellg();
-  file.seekg(0, std::ios::beg);
-  if (size > 0) {
-    text.resize(static_cast<std::size_t>(size));
-    file.read(text.data(), size);
-  }
-  if (!file) throw HistoryError(iPath + ": cannot read the history");
-  return ParseHistory(text, iPath);
+  // Any file that reads as a stream will do: a regular file, a pipe, a device, the standard input.
+  const bool standardInput = iPath == "-";
+  const std::string source = standardInput ? "<stdin>" : iPath;
+  const int descriptor = standardInput ? STDIN_FILENO : ::open(iPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) throw HistoryError(iPath + ": cannot open the history: " + std::strerror(errno));
+  struct Close {
+    int descriptor;
+    bool owned;
+    ~Close() {
+      if (owned) ::close(descriptor);
+    }
+  } close{descriptor, !standardInput};
+  struct stat status {};
+  if (::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode))
+    throw HistoryError(source + ": is a folder, not a history");
+  Input input(descriptor, source);
+  return Reader(input, source).Read();
 }
 
 std::string Where(const History& iHistory, const TextPosition& iPosition) {

@@ -1,4 +1,4 @@
-// Positions in JSON text, for error messages that point at the value they are about. The history loader
+// Positions in JSON text, for error messages that point at the value they are about. The history reader
 // parses with nlohmann-json, which keeps no positions; when a value turns out to be wrong, these helpers
 // scan the text again to find where it starts. Nothing here costs anything on the success path.
 #pragma once

@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <string>
+#include <thread>
+
 #include "ToolRunner.h"
 
 namespace {
@@ -16,7 +21,7 @@ using tevgn_test::WriteFile;
 
 struct BadHistory {
   const char* what;
-  const char* text;
+  std::string text;
   const char* message;  // what stderr starts with, after the history's path
 };
 
@@ -156,6 +161,33 @@ const BadHistory kBadHistories[] = {
      "\"A\",\n"
      "  \"cells\": {}, \"journal\": [{\"type\": 21, \"text\": \"a\\u0000b\"}]}]}",
      ":3:49: operation 1 (A), journal entry 1: the item's text holds a NUL character"},
+    // A key written twice used to let the last one win silently, dropping a whole list.
+    {"duplicate operations", "{\"version\": 1, \"operations\": [],\n \"operations\": []}",
+     ":2:2: duplicate key \"operations\": a key is written once in an object"},
+    {"duplicate journal",
+     "{\"version\": 1, \"operations\": [\n {\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\", \"body\": "
+     "\"A\",\n  \"cells\": {}, \"journal\": [], \"journal\": []}]}",
+     ":3:31: operation 1 (A): duplicate key \"journal\": a key is written once in an object"},
+    {"duplicate cell kind",
+     "{\"version\": 1, \"operations\": [\n {\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\", \"body\": "
+     "\"A\",\n  \"cells\": {\"faces\": [\"f1\"], \"faces\": []}, \"journal\": []}]}",
+     ":3:30: operation 1 (A): duplicate key \"faces\": a key is written once in an object"},
+    {"duplicate item key",
+     "{\"version\": 1, \"operations\": [\n {\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\", \"body\": "
+     "\"A\",\n  \"cells\": {}, \"journal\": [{\"type\": 21, \"type\": 22}]}]}",
+     ":3:41: operation 1 (A), journal entry 1: duplicate key \"type\": a key is written once in an object"},
+    // Nesting beyond the format's few levels is refused where it starts, without recursion.
+    {"deep nesting", "{\"version\": 1, \"operations\": [" + std::string(100000, '[') + "]}",
+     ":1:31: operation 1: expected an operation, an object, found an array"},
+    {"deep nesting in an item",
+     "{\"version\": 1, \"operations\": [\n {\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\", \"body\": "
+     "\"A\",\n  \"cells\": {}, \"journal\": [{\"type\": 21, \"inputs\": " +
+         std::string(100000, '[') + "}]}]}",
+     ":3:52: operation 1 (A), journal entry 1: expected a reference Body.id, a string, found an array"},
+    {"lone low surrogate", "{\"version\": 1, \"description\": \"a\\udc00\"}",
+     ":1:33: syntax error while parsing value - invalid string: surrogate U+DC00..U+DFFF"},
+    {"trailing text", "{\"version\": 1, \"operations\": []} x",
+     ":1:34: syntax error while parsing value - invalid literal"},
 };
 
 TEST(HistoryErrors, EachClassNamesWhereAndWhatWithExitCode2) {
@@ -183,6 +215,39 @@ TEST(HistoryErrors, TheBaseOfTheCasesIsAccepted) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
 }
 
+// The reader reads files of any kind as a stream, in blocks: a pipe, and strings that span blocks,
+// with escapes and multi-byte characters, read as they do from memory.
+TEST(HistoryErrors, PipesAndLongValuesAreRead) {
+  const TempFolder folder;
+  const std::string fifo = folder.File("h.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] { WriteFile(fifo, kGood); });
+  tevgn_test::ToolResult result = RunTool({"run", fifo, "-o", folder.File("m")});
+  writer.join();
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+
+  std::string description;
+  while (description.size() < 300000) description += "plain text \\u00e9\\ud83d\\ude00 \xc3\xa9\\n ";
+  std::string history = kGood;
+  history.insert(history.find("\"operations\""), "\"description\": \"" + description + "\", ");
+  WriteFile(folder.File("h.json"), history);
+  result = RunTool({"run", folder.File("h.json"), "-o", folder.File("m2")});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+
+  // Keys in any order: the journal before the cells and objects it refers to.
+  const std::string reordered =
+      "{\"operations\": [{\"journal\": [{\"outputs\": [\"A.f1\"], \"type\": \"create\", \"text\": \"top\"},\n"
+      " {\"type\": 21, \"inputs\": [\"A.f1\"], \"outputs\": [\"A.e1\", \"A.x\"]}],\n"
+      " \"cells\": {\"edges\": [\"e1\"], \"faces\": [\"f1\"]}, \"objects\": [\"x\"], \"body\": \"A\",\n"
+      " \"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\"}], \"version\": 1}";
+  WriteFile(folder.File("r.json"), reordered);
+  result = RunTool({"run", folder.File("r.json"), "-o", folder.File("m3")});
+  // The object among the create item's outputs fails the naming of entry 2, found where it is written.
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_THAT(result.err, StartsWith(folder.File("r.json") + ":2:2: operation 1 (A, "));
+  EXPECT_THAT(result.err, HasSubstr("journal entry 2 (create): naming failed"));
+}
+
 TEST(HistoryErrors, UnreadableFilesAndBadUsage) {
   const TempFolder folder;
   tevgn_test::ToolResult result = RunTool({"run", folder.File("missing.json"), "-o", folder.File("m")});
@@ -198,7 +263,7 @@ TEST(HistoryErrors, UnreadableFilesAndBadUsage) {
 
   result = RunTool({"run", folder.Path(), "-o", folder.File("m")});
   EXPECT_EQ(result.exitCode, 2);
-  EXPECT_THAT(result.err, HasSubstr("is a directory"));
+  EXPECT_EQ(result.err, folder.Path() + ": is a folder, not a history\n");
 
   for (const std::vector<std::string>& usage : {std::vector<std::string>{},
                                                 {"frobnicate"},

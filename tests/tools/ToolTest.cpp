@@ -584,18 +584,22 @@ TEST_F(ToolTest, SystemFailuresExitWithTheirOwnCode) {
   GTEST_SKIP() << "the sanitizers' allocators do not run under an address-space limit";
 #endif
 #endif
-  // Out of memory in 100 MB of address space: reading one 48 MiB string, and building the JSON tree of
-  // two million objects (whose freeing allocates again as the first failure unwinds).
+  // Out of memory in 100 MB of address space: reading one 48 MiB string, and keeping four million cells
+  // (whose freeing runs as the failure unwinds).
   struct Exhausting {
     const char* what;
     std::string history;
   };
-  std::string objects;
-  for (int i = 0; i < 2000000; ++i) objects += i ? ",{}" : "{}";
+  std::string cells;
+  for (int i = 0; i < 4000000; ++i) cells += (i ? ",\"c" : "\"c") + std::to_string(i) + "\"";
   const Exhausting cases[] = {
       {"a long string",
        "{\"version\": 1, \"description\": \"" + std::string(48u << 20, 'x') + "\", \"operations\": []}"},
-      {"many objects", "{\"version\": 1, \"operations\": [" + objects + "]}"},
+      {"many cells",
+       "{\"version\": 1, \"operations\": [{\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\", \"body\": "
+       "\"A\", "
+       "\"cells\": {\"faces\": [" +
+           cells + "]}, \"journal\": []}]}"},
   };
   const TempFolder local;
   for (const Exhausting& exhausting : cases) {
