@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "TEVModel.h"
-#include "TEVModelFile.h"
 
 class TEVGNName;
 class TEVNUVAttribute;
+struct TEVModelLoadReport;
 
 namespace tevgn {
 
