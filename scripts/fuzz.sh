@@ -2,8 +2,9 @@
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer), writes
 # the seed corpus with the model saver (and hand-made files of the shapes that cost the loader the
 # most) and runs each fuzzer on it for a bounded time: the model loader from bytes (FUZZ_SECONDS,
-# default 40), through files (FILE_FUZZ_SECONDS, default 20) and the name record reader
-# (NAME_FUZZ_SECONDS, default 20).
+# default 40), through files (FILE_FUZZ_SECONDS, default 20), the name record reader
+# (NAME_FUZZ_SECONDS, default 20), the tool's history reader (HISTORY_FUZZ_SECONDS, default 20) and the
+# tool's model view over damaged models (VIEW_FUZZ_SECONDS, default 20).
 # Usage: scripts/fuzz.sh [build-dir]   (extra CMake options in TEV_CMAKE_ARGS, extra libFuzzer
 # options, such as -jobs=N -workers=N, in FUZZ_ARGS)
 set -euo pipefail
@@ -56,3 +57,11 @@ cp "$root"/fuzz/history-seeds/*.json "$root"/examples/histories/*.json "$histori
 "$build/fuzz/TEVHistoryFuzzer" -max_total_time="${HISTORY_FUZZ_SECONDS:-20}" -max_len=16384 -timeout=10 \
   -rss_limit_mb=2048 -print_final_stats=1 -dict="$root/fuzz/history.dict" -artifact_prefix="$build/fuzz/" \
   ${FUZZ_ARGS:-} "$histories_corpus" "$histories"
+
+# The tool's model view and inspecting commands (dump, check, diff, as text and JSON) over damaged
+# models, from the model seeds.
+cmake --build "$build" --target TEVModelViewFuzzer
+mkdir -p "$build/fuzz/view-corpus"
+# shellcheck disable=SC2086
+"$build/fuzz/TEVModelViewFuzzer" -max_total_time="${VIEW_FUZZ_SECONDS:-20}" "${common[@]}" ${FUZZ_ARGS:-} \
+  "$build/fuzz/view-corpus" "$seeds"

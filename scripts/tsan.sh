@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the suites whose tests use threads (digest, failure trace, attribute registry, model load
-# and save, the traces switch of the sessions) with clang under ThreadSanitizer, in a build folder of their own, and runs them. Any race
+# and save, the traces switch of the sessions, sessions naming models that share nothing) with clang under ThreadSanitizer, in a build folder of their own, and runs them. Any race
 # report fails the run.
 # Usage: scripts/tsan.sh [build-dir]   (extra CMake options in TEV_CMAKE_ARGS)
 set -euo pipefail

@@ -2,11 +2,8 @@
 
 namespace tevgn {
 
-namespace {
-
-// The length of the well-formed UTF-8 sequence that starts the text (1 to 4), or 0 when its first byte
-// starts none: no overlong forms, no surrogates, nothing beyond U+10FFFF.
 std::size_t Utf8SequenceLength(std::string_view iText) {
+  if (iText.empty()) return 0;
   const auto byte = [&](std::size_t iAt) { return static_cast<unsigned char>(iText[iAt]); };
   const auto within = [&](std::size_t iAt, unsigned iLow, unsigned iHigh) {
     return iAt < iText.size() && byte(iAt) >= iLow && byte(iAt) <= iHigh;
@@ -26,8 +23,6 @@ std::size_t Utf8SequenceLength(std::string_view iText) {
   }
   return 0;
 }
-
-}  // namespace
 
 JsonWriter::JsonWriter(std::ostream& ioOut) : _out(ioOut) {
   _buffer.reserve(kFlushSize + 4096);

@@ -20,6 +20,10 @@
 
 namespace tevgn {
 
+// The length of the well-formed UTF-8 sequence that starts the text (1 to 4), or 0 when its first byte
+// starts none (or the text is empty): no overlong forms, no surrogates, nothing beyond U+10FFFF.
+std::size_t Utf8SequenceLength(std::string_view iText);
+
 class JsonWriter {
  public:
   // Writes to the stream; the text is kept in a buffer of its own and handed over in large pieces.

@@ -14,22 +14,47 @@ ModelView::ModelView() = default;
 ModelView::~ModelView() {
   // The names are lent by the model's attributes: forget them before the model goes.
   _bodies.clear();
+  _strings.clear();
   _model.RemoveAll();
+}
+
+const std::vector<std::string>& CellView::NoStrings() {
+  static const std::vector<std::string> none;
+  return none;
 }
 
 bool ModelView::Load(const std::string& iPath, std::string& oError) {
   BodyLabels::Register();
   OperationLabel::Register();
   _path = iPath;
-  _bodies.clear();
-  _attributeCount = 0;
-  _warnings.clear();
   TEVModelLoadReport report;
   if (FAILED(TEVModelFile::Load(iPath, _model, report))) {
     oError = iPath + ": " + report.error;
     return false;
   }
-  for (const TEVModelDroppedAttribute& dropped : report.dropped) {
+  return Build(report, oError);
+}
+
+bool ModelView::LoadFromBytes(const unsigned char* iBytes, std::size_t iSize, const std::string& iPath,
+                              std::string& oError) {
+  BodyLabels::Register();
+  OperationLabel::Register();
+  _path = iPath;
+  TEVModelLoadReport report;
+  if (FAILED(TEVModelFile::LoadFromBytes(iBytes, iSize, _model, report))) {
+    oError = iPath + ": " + report.error;
+    return false;
+  }
+  return Build(report, oError);
+}
+
+bool ModelView::Build(const TEVModelLoadReport& iReport, std::string& oError) {
+  _bodies.clear();
+  _strings.clear();
+  _attributeCount = 0;
+  _warnings.clear();
+  const std::string& iPath = _path;
+  for (const TEVModelDroppedAttribute& dropped : iReport.dropped) {
     std::string carriers = "no cell carried it";
     if (!dropped.cells.empty())
       carriers = std::to_string(dropped.cells.size()) +
@@ -42,6 +67,7 @@ bool ModelView::Load(const std::string& iPath, std::string& oError) {
 
   _reader = std::make_unique<NameReader>();
   std::unordered_map<const TEVNUVAttribute*, std::size_t> numbers;
+  std::unordered_map<const TEVGNName*, const std::vector<std::string>*> contents;
   _bodies.resize(static_cast<std::size_t>(_model.GetBodyCount()));
   for (int b = 1; b <= _model.GetBodyCount(); ++b) {
     const TEVBody_var& body = _model.GetBody(b);
@@ -70,11 +96,18 @@ bool ModelView::Load(const std::string& iPath, std::string& oError) {
       cellView.name = _reader->NameOf(cell);
       if (cellView.name) {
         cellView.simple = cellView.name->IsSimple();
-        TEVListValTEVUnicodeString content;
-        if (FAILED(cellView.name->GetContent(content)))
-          return (oError = cellView.label + ": unreadable name"), false;
-        cellView.strings.reserve(static_cast<std::size_t>(content.Size()));
-        for (int s = 1; s <= content.Size(); ++s) cellView.strings.emplace_back(content[s].View());
+        const std::vector<std::string>*& strings = contents[cellView.name];
+        if (!strings) {
+          TEVListValTEVUnicodeString content;
+          if (FAILED(cellView.name->GetContent(content)))
+            return (oError = cellView.label + ": unreadable name"), false;
+          auto read = std::make_unique<std::vector<std::string>>();
+          read->reserve(static_cast<std::size_t>(content.Size()));
+          for (int s = 1; s <= content.Size(); ++s) read->emplace_back(content[s].View());
+          strings = read.get();
+          _strings.push_back(std::move(read));
+        }
+        cellView.strings = strings;
       }
     }
     if (view.name.empty()) view.name = "@" + std::to_string(b);

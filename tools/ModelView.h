@@ -12,6 +12,7 @@
 
 class TEVGNName;
 class TEVNUVAttribute;
+struct TEVModelLoadReport;
 
 namespace tevgn {
 
@@ -26,8 +27,12 @@ struct CellView {
   // The label of its name attribute in this model, the same in every output: attributes are numbered
   // 1, 2, ... in the order they first appear over the model's bodies and cells; 0 without one.
   std::size_t attributeNumber = 0;
-  std::vector<std::string> strings;  // the name's strings, as the name holds them
+  // The name's strings, as the name holds them: read once per name object and shared by every cell that
+  // carries that name (a name of many strings on many cells costs one copy); empty without a name.
+  const std::vector<std::string>* strings = &NoStrings();
   bool simple = false;
+
+  static const std::vector<std::string>& NoStrings();
 };
 
 struct BodyView {
@@ -47,6 +52,9 @@ class ModelView {
   // Loads the model file. False, with the loader's message (what is wrong and at which byte), for a file
   // that cannot be read or is refused. Attributes the loader dropped are kept as warnings.
   bool Load(const std::string& iPath, std::string& oError);
+  // The same from the bytes of a model file; iPath is what the outputs call the model.
+  bool LoadFromBytes(const unsigned char* iBytes, std::size_t iSize, const std::string& iPath,
+                     std::string& oError);
 
   const std::string& Path() const { return _path; }
   const std::vector<BodyView>& Bodies() const { return _bodies; }
@@ -66,7 +74,11 @@ class ModelView {
  private:
   std::string _path;
   TEVModel _model;
+  // Shared by the load from a file and from bytes: the views of a loaded model.
+  bool Build(const TEVModelLoadReport& iReport, std::string& oError);
+
   std::unique_ptr<NameReader> _reader;
+  std::vector<std::unique_ptr<const std::vector<std::string>>> _strings;  // one per distinct name
   std::vector<BodyView> _bodies;
   std::size_t _attributeCount = 0;
   std::vector<std::string> _warnings;

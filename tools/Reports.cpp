@@ -1,6 +1,7 @@
 #include "Reports.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -10,21 +11,41 @@
 
 namespace tevgn {
 
-namespace {
-
-// Cells of a body indexed by the content of their names: equal names hold the same set of strings, so
-// the sorted distinct strings are a key under which equal names meet; the library's own IsEqual and
-// Match give the verdict on the candidates found.
+// Cells of a body grouped by name: a group holds the cells whose names are equal, in body order, found
+// through the content of their names. Equal names hold the same set of strings, so the sorted distinct
+// strings are a key under which equal names meet; the library's own IsEqual and Match give the verdict,
+// once per group and name looked up (one name on many cells is one group, judged once). The memory is
+// linear in the cells and the strings of the distinct names, whatever the sharing.
 class NameIndex {
  public:
   explicit NameIndex(const BodyView& iBody) {
+    std::unordered_map<const TEVGNName*, std::size_t> groupOf;
     for (const CellView& cell : iBody.cells) {
       if (!cell.name) continue;
-      _byContent[ContentKey(cell.strings)].push_back(&cell);
-      for (const std::string& text : cell.strings) {
-        std::vector<const CellView*>& cells = _byString[text];
-        if (cells.empty() || cells.back() != &cell) cells.push_back(&cell);
+      const auto known = groupOf.find(cell.name);
+      if (known != groupOf.end()) {
+        _groups[known->second].cells.push_back(&cell);
+        continue;
       }
+      std::vector<std::size_t>& sameContent = _byContent[ContentKey(*cell.strings)];
+      std::size_t group = _groups.size();
+      for (const std::size_t candidate : sameContent) {
+        bool same = false;
+        if (SUCCEEDED(cell.name->IsEqual(_groups[candidate].cells.front()->name, same)) && same) {
+          group = candidate;
+          break;
+        }
+      }
+      if (group == _groups.size()) {
+        _groups.push_back({{}});
+        sameContent.push_back(group);
+        for (const std::string& text : *cell.strings) {
+          std::vector<std::size_t>& groups = _byString[text];
+          if (groups.empty() || groups.back() != group) groups.push_back(group);
+        }
+      }
+      _groups[group].cells.push_back(&cell);
+      groupOf.emplace(cell.name, group);
     }
   }
 
@@ -40,30 +61,39 @@ class NameIndex {
     return key;
   }
 
-  std::vector<const CellView*> Equal(const TEVGNName* iName, const std::vector<std::string>& iStrings) const {
-    std::vector<const CellView*> equal;
+  // The cells whose names equal the name, in body order, or null when none does.
+  const std::vector<const CellView*>* Equal(const TEVGNName* iName,
+                                            const std::vector<std::string>& iStrings) const {
     const auto it = _byContent.find(ContentKey(iStrings));
-    if (it == _byContent.end()) return equal;
-    for (const CellView* cell : it->second) {
+    if (it == _byContent.end()) return nullptr;
+    for (const std::size_t group : it->second) {
       bool same = false;
-      if (SUCCEEDED(iName->IsEqual(cell->name, same)) && same) equal.push_back(cell);
+      if (SUCCEEDED(iName->IsEqual(_groups[group].cells.front()->name, same)) && same)
+        return &_groups[group].cells;
     }
-    return equal;
+    return nullptr;
   }
 
-  // Cells whose names share a string with the name but are not equal to it, in body order.
+  // Cells whose names share a string with the name but are not among iEqual, in body order; with
+  // iFirstOnly, at most the first group found (enough to tell whether there is any).
   std::vector<const CellView*> Matching(const TEVGNName* iName, const std::vector<std::string>& iStrings,
-                                        const std::vector<const CellView*>& iEqual) const {
-    std::set<const CellView*> candidates;
+                                        const std::vector<const CellView*>* iEqual,
+                                        bool iFirstOnly = false) const {
+    std::vector<std::size_t> candidates;
     for (const std::string& text : iStrings) {
       const auto it = _byString.find(text);
-      if (it != _byString.end()) candidates.insert(it->second.begin(), it->second.end());
+      if (it != _byString.end()) candidates.insert(candidates.end(), it->second.begin(), it->second.end());
     }
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     std::vector<const CellView*> matching;
-    for (const CellView* cell : candidates) {
-      if (std::find(iEqual.begin(), iEqual.end(), cell) != iEqual.end()) continue;
+    for (const std::size_t group : candidates) {
+      const std::vector<const CellView*>& cells = _groups[group].cells;
+      if (&cells == iEqual) continue;
       bool match = false;
-      if (SUCCEEDED(iName->Match(cell->name, match)) && match) matching.push_back(cell);
+      if (FAILED(iName->Match(cells.front()->name, match)) || !match) continue;
+      matching.insert(matching.end(), cells.begin(), cells.end());
+      if (iFirstOnly) break;
     }
     std::sort(matching.begin(), matching.end(),
               [](const CellView* iA, const CellView* iB) { return iA->position < iB->position; });
@@ -71,14 +101,34 @@ class NameIndex {
   }
 
  private:
-  std::unordered_map<std::string, std::vector<const CellView*>> _byContent;
-  std::unordered_map<std::string_view, std::vector<const CellView*>> _byString;
+  struct Group {
+    std::vector<const CellView*> cells;  // never empty once built
+  };
+  std::vector<Group> _groups;
+  std::unordered_map<std::string, std::vector<std::size_t>> _byContent;
+  std::unordered_map<std::string_view, std::vector<std::size_t>> _byString;
 };
+
+namespace {
 
 std::string Labels(const std::vector<const CellView*>& iCells) {
   std::string text;
-  for (const CellView* cell : iCells) text += (text.empty() ? "" : ", ") + cell->label;
+  for (const CellView* cell : iCells) text += (text.empty() ? "" : ", ") + Printable(cell->label);
   return text;
+}
+
+// The labels as Labels writes them, straight to the stream in pieces (a line of 20,000 equal cells).
+void WriteLabels(std::ostream& iOut, const std::vector<const CellView*>& iCells) {
+  std::string piece;
+  for (const CellView* cell : iCells) {
+    if (!piece.empty() || cell != iCells.front()) piece += ", ";
+    piece += Printable(cell->label);
+    if (piece.size() >= 1 << 16) {
+      iOut << piece;
+      piece.clear();
+    }
+  }
+  iOut << piece;
 }
 
 void LabelArray(JsonWriter& ioJson, const std::vector<const CellView*>& iCells) {
@@ -101,7 +151,7 @@ void BeginDocument(JsonWriter& ioJson) {
 
 std::string NameText(const CellView& iCell) {
   if (!iCell.name) return "(no name)";
-  return std::string(iCell.simple ? "simple   " : "composed ") + JoinStrings(iCell.strings);
+  return std::string(iCell.simple ? "simple   " : "composed ") + Printable(JoinStrings(*iCell.strings));
 }
 
 void NameJson(JsonWriter& ioJson, const CellView& iCell) {
@@ -112,13 +162,13 @@ void NameJson(JsonWriter& ioJson, const CellView& iCell) {
   ioJson.BeginObject();
   ioJson.Member("kind", iCell.simple ? "simple" : "composed");
   ioJson.Key("strings");
-  StringArray(ioJson, iCell.strings);
+  StringArray(ioJson, *iCell.strings);
   ioJson.EndObject();
 }
 
 std::size_t LabelWidth(const std::vector<CellView>& iCells) {
   std::size_t width = 0;
-  for (const CellView& cell : iCells) width = std::max(width, cell.label.size());
+  for (const CellView& cell : iCells) width = std::max(width, Printable(cell.label).size());
   return width;
 }
 
@@ -128,6 +178,45 @@ std::string Padded(std::string iText, std::size_t iWidth) {
 }
 
 }  // namespace
+
+std::string Printable(std::string_view iText) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  // The length of the piece at iAt that is shown as it is, or 0 for a byte shown as \xHH: controls,
+  // DEL, the C1 controls (U+0080 to U+009F, which some terminals obey too) and bytes that are not UTF-8.
+  const auto plain = [&](std::size_t iAt) -> std::size_t {
+    const auto byte = static_cast<unsigned char>(iText[iAt]);
+    if (byte < 0x20 || byte == 0x7f) return 0;
+    if (byte < 0x80) return 1;
+    const std::size_t length = Utf8SequenceLength(iText.substr(iAt));
+    if (length == 2 && byte == 0xc2 && static_cast<unsigned char>(iText[iAt + 1]) < 0xa0) return 0;
+    return length;
+  };
+  std::size_t at = 0;
+  while (at < iText.size() && iText[at] != '\\' && plain(at) != 0) at += plain(at);
+  if (at == iText.size()) return std::string(iText);
+
+  std::string shown(iText.substr(0, at));
+  while (at < iText.size()) {
+    const std::size_t length = plain(at);
+    if (length == 0) {
+      const auto byte = static_cast<unsigned char>(iText[at]);
+      const char escape[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+      shown.append(escape, sizeof escape);
+      ++at;
+      continue;
+    }
+    if (iText[at] == '\\') {
+      const bool beforeEscape =
+          at + 1 < iText.size() && (iText[at + 1] == 'x' || iText[at + 1] == '\\' || plain(at + 1) == 0);
+      shown += beforeEscape ? "\\\\" : "\\";
+      ++at;
+      continue;
+    }
+    shown.append(iText.data() + at, length);
+    at += length;
+  }
+  return shown;
+}
 
 void WriteDump(const ModelView& iModel, const BodyView* iOnly, bool iJson, std::ostream& iOut) {
   // An attribute's number is the model's (CellView::attributeNumber), whatever is shown. A number shown
@@ -169,6 +258,7 @@ void WriteDump(const ModelView& iModel, const BodyView* iOnly, bool iJson, std::
       json.Key("cells");
       json.BeginArray();
       for (const CellView& cell : body->cells) {
+        if (!iOut) break;  // the output is closed (a pipe whose reader is gone): nothing more is read
         json.BeginObject();
         json.Member("cell", cell.label);
         json.Member("position", cell.position);
@@ -206,18 +296,19 @@ void WriteDump(const ModelView& iModel, const BodyView* iOnly, bool iJson, std::
   for (const BodyView* body : bodies) {
     std::size_t named = 0;
     for (const CellView& cell : body->cells) named += cell.name ? 1 : 0;
-    iOut << "body " << body->position << " " << body->name << ": " << body->cells.size() << " cells, "
-         << named << " named\n";
+    iOut << "body " << body->position << " " << Printable(body->name) << ": " << body->cells.size()
+         << " cells, " << named << " named\n";
     const std::size_t width = LabelWidth(body->cells);
     for (const CellView& cell : body->cells) {
+      if (!iOut) break;  // the output is closed (a pipe whose reader is gone): nothing more is read
       std::string attribute = "-";
       if (cell.attributeNumber) {
         attribute = 'a';
         attribute += std::to_string(cell.attributeNumber);
         if (carried[cell.attributeNumber] > 1) attribute += '*';
       }
-      iOut << "  " << Padded(cell.label, width) << "  " << Padded(DimensionName(cell.dimension), 6) << "  "
-           << Padded(attribute, 6) << "  " << NameText(cell) << "\n";
+      iOut << "  " << Padded(Printable(cell.label), width) << "  " << Padded(DimensionName(cell.dimension), 6)
+           << "  " << Padded(attribute, 6) << "  " << NameText(cell) << "\n";
     }
   }
   bool header = false;
@@ -250,8 +341,9 @@ void WriteResolve(const ModelView& iModel, const std::vector<NameQuery>& iQuerie
       json.Key("bodies");
       json.BeginArray();
       for (const auto& [body, index] : indexes) {
-        const std::vector<const CellView*> equal = index.Equal(query.name.Get(), query.strings);
-        const std::vector<const CellView*> matching = index.Matching(query.name.Get(), query.strings, equal);
+        const std::vector<const CellView*>* found = index.Equal(query.name.Get(), query.strings);
+        const std::vector<const CellView*> equal = found ? *found : std::vector<const CellView*>();
+        const std::vector<const CellView*> matching = index.Matching(query.name.Get(), query.strings, found);
         if (equal.empty() && matching.empty()) continue;
         json.BeginObject();
         json.Member("body", body->name);
@@ -273,12 +365,13 @@ void WriteResolve(const ModelView& iModel, const std::vector<NameQuery>& iQuerie
   }
 
   for (const NameQuery& query : iQueries) {
-    iOut << query.shown << ": " << (query.name->IsSimple() ? "simple " : "composed ")
-         << JoinStrings(query.strings) << "\n";
+    iOut << Printable(query.shown) << ": " << (query.name->IsSimple() ? "simple " : "composed ")
+         << Printable(JoinStrings(query.strings)) << "\n";
     bool any = false;
     for (const auto& [body, index] : indexes) {
-      const std::vector<const CellView*> equal = index.Equal(query.name.Get(), query.strings);
-      const std::vector<const CellView*> matching = index.Matching(query.name.Get(), query.strings, equal);
+      const std::vector<const CellView*>* found = index.Equal(query.name.Get(), query.strings);
+      const std::vector<const CellView*> equal = found ? *found : std::vector<const CellView*>();
+      const std::vector<const CellView*> matching = index.Matching(query.name.Get(), query.strings, found);
       if (equal.empty() && matching.empty()) continue;
       any = true;
       std::string line;
@@ -287,7 +380,7 @@ void WriteResolve(const ModelView& iModel, const std::vector<NameQuery>& iQuerie
         line = "ambiguous, " + std::to_string(equal.size()) + " equal cells " + Labels(equal);
       if (equal.empty()) line = "no equal cell";
       if (!matching.empty()) line += "; matching " + Labels(matching);
-      iOut << "  " << body->name << ": " << line << "\n";
+      iOut << "  " << Printable(body->name) << ": " << line << "\n";
     }
     if (!any) iOut << "  no cell has this name or shares a string with it\n";
   }
@@ -328,40 +421,98 @@ std::vector<BodyStability> CompareModels(const ModelView& iOld, const ModelView&
     result.push_back(std::move(body));
   }
 
+  const BodyView empty;
   for (BodyStability& body : result) {
-    const BodyView empty;
-    const NameIndex newIndex(body.newBody ? *body.newBody : empty);
-    const NameIndex oldIndex(body.oldBody ? *body.oldBody : empty);
+    body.newIndex = std::make_shared<const NameIndex>(body.newBody ? *body.newBody : empty);
+    const NameIndex& newIndex = *body.newIndex;
     if (body.oldBody) {
+      // Each distinct old name is judged once; its cells share the verdict and the list of equal cells.
+      std::unordered_map<const TEVGNName*, StabilityLine> verdicts;
       for (const CellView& cell : body.oldBody->cells) {
         if (!cell.name) {
           ++body.unnamedOld;
           continue;
         }
-        StabilityLine line;
-        line.oldCell = &cell;
-        line.newCells = newIndex.Equal(cell.name, cell.strings);
-        if (line.newCells.size() == 1) {
-          line.status = Stability::kKept;
-        } else if (line.newCells.size() > 1) {
-          line.status = Stability::kAmbiguous;
-        } else {
-          line.newCells = newIndex.Matching(cell.name, cell.strings, {});
-          line.status = line.newCells.empty() ? Stability::kLost : Stability::kRelated;
+        auto [it, first] = verdicts.try_emplace(cell.name);
+        StabilityLine& verdict = it->second;
+        if (first) {
+          verdict.equal = newIndex.Equal(cell.name, *cell.strings);
+          if (verdict.equal) {
+            verdict.status = verdict.equal->size() == 1 ? Stability::kKept : Stability::kAmbiguous;
+          } else {
+            const bool related = !newIndex.Matching(cell.name, *cell.strings, nullptr, true).empty();
+            verdict.status = related ? Stability::kRelated : Stability::kLost;
+          }
         }
-        body.lines.push_back(std::move(line));
+        StabilityLine line = verdict;
+        line.oldCell = &cell;
+        body.lines.push_back(line);
       }
     }
     if (body.newBody) {
+      const NameIndex oldIndex(body.oldBody ? *body.oldBody : empty);
+      std::unordered_map<const TEVGNName*, bool> known;
       for (const CellView& cell : body.newBody->cells) {
-        if (!cell.name || !oldIndex.Equal(cell.name, cell.strings).empty()) continue;
-        body.lines.push_back({Stability::kNew, nullptr, {&cell}});
+        if (!cell.name) continue;
+        auto [it, first] = known.try_emplace(cell.name, false);
+        if (first) it->second = oldIndex.Equal(cell.name, *cell.strings) != nullptr;
+        if (it->second) continue;
+        StabilityLine line;
+        line.status = Stability::kNew;
+        line.newCell = &cell;
+        body.lines.push_back(line);
       }
     }
     for (const StabilityLine& line : body.lines) ++body.counts[static_cast<std::size_t>(line.status)];
   }
   return result;
 }
+
+std::vector<const CellView*> NewCells(const BodyStability& iBody, const StabilityLine& iLine) {
+  switch (iLine.status) {
+    case Stability::kKept:
+    case Stability::kAmbiguous:
+      return *iLine.equal;
+    case Stability::kRelated:
+      return iBody.newIndex->Matching(iLine.oldCell->name, *iLine.oldCell->strings, nullptr);
+    case Stability::kNew:
+      return {iLine.newCell};
+    case Stability::kLost:
+      break;
+  }
+  return {};
+}
+
+namespace {
+
+// The new cells of each line in turn, kept for the next line while it has the same old name (the cells
+// of one name are usually together), so that the matching cells are looked up once per run of lines.
+class LineCells {
+ public:
+  explicit LineCells(const BodyStability& iBody) : _body(iBody) {}
+
+  const std::vector<const CellView*>& Of(const StabilityLine& iLine) {
+    if (iLine.equal) return *iLine.equal;
+    if (iLine.status == Stability::kRelated) {
+      if (iLine.oldCell->name != _relatedName) {
+        _related = NewCells(_body, iLine);
+        _relatedName = iLine.oldCell->name;
+      }
+      return _related;
+    }
+    _single.clear();
+    if (iLine.newCell) _single.push_back(iLine.newCell);
+    return _single;
+  }
+
+ private:
+  const BodyStability& _body;
+  const TEVGNName* _relatedName = nullptr;
+  std::vector<const CellView*> _related;
+  std::vector<const CellView*> _single;
+};
+
+}  // namespace
 
 void WriteDiff(const ModelView& iOld, const ModelView& iNew, const std::vector<BodyStability>& iBodies,
                bool iJson, std::ostream& iOut) {
@@ -397,6 +548,7 @@ void WriteDiff(const ModelView& iOld, const ModelView& iNew, const std::vector<B
     json.Key("bodies");
     json.BeginArray();
     for (const BodyStability& body : iBodies) {
+      LineCells cells(body);
       json.BeginObject();
       json.Key("old");
       nameOrNull(json, body.oldBody);
@@ -405,6 +557,7 @@ void WriteDiff(const ModelView& iOld, const ModelView& iNew, const std::vector<B
       json.Key("cells");
       json.BeginArray();
       for (const StabilityLine& line : body.lines) {
+        if (!iOut) break;  // the output is closed (a pipe whose reader is gone): nothing more is read
         json.BeginObject();
         json.Member("status", StabilityName(line.status));
         json.Key("old");
@@ -414,7 +567,7 @@ void WriteDiff(const ModelView& iOld, const ModelView& iNew, const std::vector<B
           json.Null();
         }
         json.Key("new");
-        LabelArray(json, line.newCells);
+        LabelArray(json, cells.Of(line));
         json.EndObject();
       }
       json.EndArray();
@@ -433,24 +586,29 @@ void WriteDiff(const ModelView& iOld, const ModelView& iNew, const std::vector<B
 
   for (const BodyStability& body : iBodies) {
     if (body.oldBody && body.newBody) {
-      iOut << body.oldBody->name << ": body " << body.oldBody->position << " of " << iOld.Path()
-           << " -> body " << body.newBody->position << " of " << iNew.Path() << "\n";
+      iOut << Printable(body.oldBody->name) << ": body " << body.oldBody->position << " of "
+           << Printable(iOld.Path()) << " -> body " << body.newBody->position << " of "
+           << Printable(iNew.Path()) << "\n";
     } else if (body.oldBody) {
-      iOut << body.oldBody->name << ": only in " << iOld.Path() << "\n";
+      iOut << Printable(body.oldBody->name) << ": only in " << Printable(iOld.Path()) << "\n";
     } else {
-      iOut << body.newBody->name << ": only in " << iNew.Path() << "\n";
+      iOut << Printable(body.newBody->name) << ": only in " << Printable(iNew.Path()) << "\n";
     }
     std::size_t width = 0;
     for (const StabilityLine& line : body.lines)
-      width = std::max(width, line.oldCell ? line.oldCell->label.size() : 0);
+      width = std::max(width, line.oldCell ? Printable(line.oldCell->label).size() : 0);
+    LineCells cells(body);
     for (const StabilityLine& line : body.lines) {
+      if (!iOut) break;  // the output is closed (a pipe whose reader is gone): nothing more is read
       iOut << "  " << Padded(StabilityName(line.status), 10)
-           << Padded(line.oldCell ? line.oldCell->label : std::string(), width);
-      if (!line.newCells.empty())
+           << Padded(line.oldCell ? Printable(line.oldCell->label) : std::string(), width);
+      const std::vector<const CellView*>& newCells = cells.Of(line);
+      if (!newCells.empty()) {
         iOut << (line.status == Stability::kRelated ? "  ~ "
                  : line.status == Stability::kNew   ? "    "
-                                                    : "  = ")
-             << Labels(line.newCells);
+                                                    : "  = ");
+        WriteLabels(iOut, newCells);
+      }
       iOut << "\n";
     }
     iOut << "  " << countsText(body.counts);

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ModelView.h"
@@ -20,6 +22,16 @@ namespace tevgn {
 // The value of the "format" key that opens every JSON document the tool writes. It changes when a key is
 // removed or changes its meaning; new keys may appear without a change.
 inline constexpr int kJsonFormat = 1;
+
+// A label, a name's string or a file name as the text outputs show it: labels and names come from the
+// model file, so a control character (a terminal's escape sequence among them) or a byte that is not
+// UTF-8 is written as \xHH, and a backslash is doubled only where it would otherwise read as the start
+// of such an escape (before "x", another backslash or an escaped byte). A text without those bytes is
+// shown as it is.
+std::string Printable(std::string_view iText);
+
+// The cells of a body grouped by equal names, and looked up by content (Reports.cpp).
+class NameIndex;
 
 // Every body (or the one named) and cell with its name, and which cells share one name attribute.
 void WriteDump(const ModelView& iModel, const BodyView* iOnly, bool iJson, std::ostream& iOut);
@@ -40,10 +52,15 @@ void WriteResolve(const ModelView& iModel, const std::vector<NameQuery>& iQuerie
 enum class Stability { kKept, kAmbiguous, kRelated, kLost, kNew };
 const char* StabilityName(Stability iStability);
 
+// One line of the report. Its new cells are never copied into the line: the equal cells of kKept and
+// kAmbiguous are one list per distinct name of the new body, which every line of that name refers to
+// (20,000 cells of one name make one list, not 20,000), and the matching cells of kRelated are found
+// again when the line is written. NewCells gives them all.
 struct StabilityLine {
   Stability status;
-  const CellView* oldCell = nullptr;      // null for kNew
-  std::vector<const CellView*> newCells;  // equal cells, matching cells for kRelated, the cell for kNew
+  const CellView* oldCell = nullptr;                    // null for kNew
+  const CellView* newCell = nullptr;                    // kNew: the new cell
+  const std::vector<const CellView*>* equal = nullptr;  // kKept, kAmbiguous: the equal cells, in order
 };
 
 struct BodyStability {
@@ -52,7 +69,12 @@ struct BodyStability {
   std::vector<StabilityLine> lines;   // the old body's named cells in order, then the new names
   std::array<std::size_t, 5> counts{};
   std::size_t unnamedOld = 0;
+  std::shared_ptr<const NameIndex> newIndex;  // the new body's cells by name (the lines refer to it)
 };
+
+// The new cells of a line, in body order: the equal cells, the matching cells for kRelated, the cell
+// for kNew, none for kLost.
+std::vector<const CellView*> NewCells(const BodyStability& iBody, const StabilityLine& iLine);
 
 // Pairs the bodies of the two models by name (their position when cells carry no label), or only the
 // pair of the body named, and judges every name.

@@ -1,13 +1,19 @@
 // tevgn: runs modeling histories through the naming library, inspects the names of saved models and
 // reports how names survive a recompute. Exit codes: 0 success, 1 a naming or check failure, 2 bad
 // usage or bad input, 3 out of memory or a system failure.
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <new>
+#include <streambuf>
+#include <system_error>
 
 #include "CommandLine.h"
 #include "Demo.h"
@@ -41,14 +47,76 @@ struct Options {
   std::vector<std::string> failOn;  // diff: the verdicts that make it exit 1
 };
 
+// The standard output, written with write(2) so that a failing write keeps its reason: a reader that
+// went away (EPIPE, the tool ignores SIGPIPE) ends the output quietly, a file grown beyond the size
+// limit (EFBIG, the tool ignores SIGXFSZ) or a full disk is reported as a system failure.
+class StdoutBuffer : public std::streambuf {
+ public:
+  StdoutBuffer() { setp(_buffer, _buffer + sizeof _buffer); }
+  int Error() const { return _error; }
+
+ protected:
+  int_type overflow(int_type iCharacter) override {
+    if (!Drain()) return traits_type::eof();
+    if (!traits_type::eq_int_type(iCharacter, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(iCharacter);
+      pbump(1);
+    }
+    return traits_type::not_eof(iCharacter);
+  }
+  int sync() override { return Drain() ? 0 : -1; }
+
+ private:
+  bool Drain() {
+    const char* at = pbase();
+    while (at < pptr() && _error == 0) {
+      const ssize_t written = ::write(STDOUT_FILENO, at, static_cast<std::size_t>(pptr() - at));
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) _error = written < 0 ? errno : EIO;
+      if (written > 0) at += written;
+    }
+    setp(_buffer, _buffer + sizeof _buffer);
+    return _error == 0;
+  }
+  char _buffer[1 << 16];
+  int _error = 0;
+};
+
+// Puts the buffer under std::cout for the command's run and tells how its output ended.
+class StdoutGuard {
+ public:
+  StdoutGuard() : _previous(std::cout.rdbuf(&_buffer)) {}
+  ~StdoutGuard() {
+    std::cout.flush();
+    std::cout.rdbuf(_previous);
+  }
+  StdoutGuard(const StdoutGuard&) = delete;
+  StdoutGuard& operator=(const StdoutGuard&) = delete;
+
+  // The command's exit code once its output is written: unchanged when all of it was, or the reader
+  // stopped reading (nothing is left to tell it); a system failure, said on stderr, for any other error.
+  int Finish(int iCode) {
+    std::cout.flush();
+    const int error = _buffer.Error();
+    if (error == 0 || error == EPIPE) return iCode;
+    std::cerr << "tevgn: cannot write the output: " << std::generic_category().message(error) << "\n";
+    return kSystemFailure;
+  }
+
+ private:
+  StdoutBuffer _buffer;
+  std::streambuf* _previous;
+};
+
 void PrintWarnings(const ModelView& iView) {
-  for (const std::string& warning : iView.Warnings()) std::cerr << "tevgn: warning: " << warning << "\n";
+  for (const std::string& warning : iView.Warnings())
+    std::cerr << "tevgn: warning: " << Printable(warning) << "\n";
 }
 
 bool LoadView(const std::string& iPath, ModelView& oView) {
   std::string error;
   if (!oView.Load(iPath, error)) {
-    std::cerr << "tevgn: cannot load the model " << error << "\n";
+    std::cerr << "tevgn: cannot load the model " << Printable(error) << "\n";
     return false;
   }
   PrintWarnings(oView);
@@ -60,7 +128,8 @@ bool SelectBody(const ModelView& iView, const std::string& iName, const BodyView
   oBody = nullptr;
   if (iName.empty()) return true;
   oBody = iView.FindBody(iName);
-  if (!oBody) std::cerr << "tevgn: " << iView.Path() << " has no body " << iName << "\n";
+  if (!oBody)
+    std::cerr << "tevgn: " << Printable(iView.Path()) << " has no body " << Printable(iName) << "\n";
   return oBody != nullptr;
 }
 
@@ -109,18 +178,19 @@ int Check(const Options& iOptions) {
     std::vector<std::string> labels;
     if (identifierCells.size() >= 2) {
       ++shared;
-      for (const CellView* cell : identifierCells) labels.push_back(cell->label);
+      for (const CellView* cell : identifierCells)
+        labels.push_back(iOptions.json ? cell->label : Printable(cell->label));
     }
     if (iOptions.json) {
       checks.push_back({&body, ok, capture.Traces(), labels});
     } else {
-      std::cout << "body " << body.position << " " << body.name << ": " << (ok ? "ok" : "FAILED");
+      std::cout << "body " << body.position << " " << Printable(body.name) << ": " << (ok ? "ok" : "FAILED");
       if (!labels.empty()) std::cout << ", but " << DescribeIdentifierOnlyCells(labels);
       std::cout << "\n";
     }
     if (ok) continue;
     ++failed;
-    std::cerr << "tevgn: body " << body.position << " " << body.name
+    std::cerr << "tevgn: body " << body.position << " " << Printable(body.name)
               << ": a cell that must carry a name has none\n";
     if (iOptions.trace) {
       std::cerr << "  (its failure traces are the trace lines above, innermost first)\n";
@@ -155,8 +225,10 @@ int Resolve(const Options& iOptions) {
     if (!iOptions.from.empty()) {
       const CellView* cell = other.FindCell(std::string(Trimmed(argument)));
       if (!cell || !cell->name) {
-        std::cerr << "tevgn: " << other.Path()
-                  << (cell ? ": cell " + argument + " has no name" : ": no cell " + argument) << "\n";
+        std::cerr << "tevgn: " << Printable(other.Path())
+                  << (cell ? ": cell " + Printable(argument) + " has no name"
+                           : ": no cell " + Printable(argument))
+                  << "\n";
         return kBadInput;
       }
       query.name = TEVGNRefPtr<TEVGNName>::Share(cell->name);
@@ -168,7 +240,7 @@ int Resolve(const Options& iOptions) {
         const std::string_view part = Trimmed(std::string_view(argument).substr(
             start, comma == std::string::npos ? std::string::npos : comma - start));
         if (part.empty()) {
-          std::cerr << "tevgn: name \"" << argument
+          std::cerr << "tevgn: name \"" << Printable(argument)
                     << "\" holds an empty string (write its strings between commas)\n";
           return kBadInput;
         }
@@ -178,7 +250,7 @@ int Resolve(const Options& iOptions) {
       }
       TraceCapture quiet;  // a refused content is reported here, not as library traces
       if (FAILED(TEVGNName::BuildFromContent(content, query.name.Out())) || !query.name) {
-        std::cerr << "tevgn: the library refused the name \"" << argument << "\"\n";
+        std::cerr << "tevgn: the library refused the name \"" << Printable(argument) << "\"\n";
         return kBadInput;
       }
     }
@@ -196,7 +268,7 @@ int Diff(const Options& iOptions) {
   ModelView after;
   if (!LoadView(iOptions.model, before) || !LoadView(iOptions.other, after)) return kBadInput;
   if (!iOptions.body.empty() && !before.FindBody(iOptions.body) && !after.FindBody(iOptions.body)) {
-    std::cerr << "tevgn: neither model has a body " << iOptions.body << "\n";
+    std::cerr << "tevgn: neither model has a body " << Printable(iOptions.body) << "\n";
     return kBadInput;
   }
   const std::vector<BodyStability> bodies =
@@ -242,6 +314,10 @@ int Traces() {
 
 int main(int argc, char** argv) {
   std::set_terminate(&Terminate);
+  // No input ends the tool through a signal: a write beyond the file size limit fails with EFBIG, and a
+  // write to a pipe whose reader is gone with EPIPE, both handled where they happen.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
   Options options;
   CLI::App app{
       "Runs modeling histories through the naming library, inspects the names of saved models and "
@@ -328,14 +404,16 @@ int main(int argc, char** argv) {
   TraceCapture echo([&](const TEVSysTrace& iTrace) {
     if (options.trace) std::cerr << "trace: " << DescribeTrace(iTrace) << "\n";
   });
+  StdoutGuard output;
   try {
-    if (*run) return Run(options);
-    if (*dump) return Dump(options);
-    if (*check) return Check(options);
-    if (*resolve) return Resolve(options);
-    if (*diff) return Diff(options);
-    if (*demo) return RunDemo(options.folder, options.trace, ToolPath(argv[0]), std::cout, std::cerr);
-    if (*traces) return Traces();
+    if (*run) return output.Finish(Run(options));
+    if (*dump) return output.Finish(Dump(options));
+    if (*check) return output.Finish(Check(options));
+    if (*resolve) return output.Finish(Resolve(options));
+    if (*diff) return output.Finish(Diff(options));
+    if (*demo)
+      return output.Finish(RunDemo(options.folder, options.trace, ToolPath(argv[0]), std::cout, std::cerr));
+    if (*traces) return output.Finish(Traces());
   } catch (const HistoryError& error) {
     std::cerr << error.what() << "\n";
     return kBadInput;

@@ -1,6 +1,7 @@
 // Runs the tevgn command as a separate process, as a user would, and captures what it printed.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@ ToolResult RunToolWithInput(const std::vector<std::string>& iArguments, const st
 // The same under an address-space limit (ulimit -v, in KiB), for out-of-memory paths. Sanitizers'
 // allocators reserve more than any such limit allows: callers skip under them.
 ToolResult RunToolWithMemoryLimit(const std::vector<std::string>& iArguments, unsigned iKiB);
+
+// The same with the file size limited (ulimit -f, in blocks of 512 bytes): writes beyond it fail.
+ToolResult RunToolWithFileSizeLimit(const std::vector<std::string>& iArguments, unsigned iBlocks);
+
+// The tool with its standard output into a pipe whose reader closes it after the first iBytes bytes;
+// out holds what was read.
+ToolResult RunToolIntoClosedPipe(const std::vector<std::string>& iArguments, std::size_t iBytes);
 
 // A fresh folder for one test, removed with its content when the object goes.
 class TempFolder {

@@ -27,6 +27,8 @@ using tevgn_test::ExampleHistory;
 using tevgn_test::LoadSchema;
 using tevgn_test::ReadFile;
 using tevgn_test::RunTool;
+using tevgn_test::RunToolIntoClosedPipe;
+using tevgn_test::RunToolWithFileSizeLimit;
 using tevgn_test::RunToolWithInput;
 using tevgn_test::RunToolWithMemoryLimit;
 using tevgn_test::SchemaErrors;
@@ -851,6 +853,152 @@ TEST_F(ToolTest, JsonStringsAreEscapedAndAlwaysUtf8) {
   const ToolResult diff = RunTool({"diff", model, model, "--json", "--body", "Block"});
   ASSERT_EQ(diff.exitCode, 0) << diff.err;
   EXPECT_EQ(json::parse(diff.out)["old"], json::parse(diff.out)["new"]);
+}
+
+// Labels and names come from the model file: a damaged one can hold a terminal's escape sequences, other
+// control bytes and bytes that are not UTF-8. The text outputs and warnings show them escaped, the JSON
+// outputs stay valid JSON; resolve's arguments and --from labels likewise.
+TEST_F(ToolTest, HostileBytesInLabelsNamesAndArgumentsAreEscaped) {
+  const TempFolder local;
+  const std::string model = local.File("m");
+  WriteFile(model, ReadFile(before));
+  // The body label "Fillet" becomes ESC "[31m" and a backslash; the label "Pad" a byte that is not UTF-8.
+  Rewrite(model, "Fillet", "\x1b[31m\\");
+  Rewrite(model, "Pad", "P\xff\x07");
+  const std::string fillet = "\\x1b[31m\\";
+  const std::string pad = "P\\xff\\x07";
+  struct Command {
+    std::vector<std::string> arguments;
+    std::string shown;  // a piece of the text output
+  };
+  const Command commands[] = {
+      {{"dump", model}, "body 3 " + fillet + ": 56 cells, 56 named\n  " + fillet + ".f1 "},
+      {{"check", model}, "body 2 " + pad + ": ok\n"},
+      {{"diff", model, model},
+       pad + ": body 2 of " + model + " -> body 2 of " + model + "\n  kept      " + pad + ".f1"},
+      {{"resolve", model, "P\xff\x07.f3", "--from", model}, "P\\xff\\x07.f3: composed "},
+  };
+  for (const Command& command : commands) {
+    SCOPED_TRACE(command.arguments[0]);
+    const ToolResult text = RunTool(command.arguments);
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_THAT(text.out, HasSubstr(command.shown));
+    EXPECT_EQ(text.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(text.out.find('\xff'), std::string::npos);
+    std::vector<std::string> arguments = command.arguments;
+    arguments.push_back("--json");
+    const ToolResult structured = RunTool(arguments);
+    EXPECT_EQ(structured.exitCode, 0) << structured.err;
+    EXPECT_TRUE(json::accept(structured.out)) << structured.out.substr(0, 200);
+  }
+  const json dump = Json(RunTool({"dump", model, "--json", "--body", "@2"}));
+  EXPECT_EQ(dump["bodies"][0]["body"], "P\xef\xbf\xbd\x07");
+  const json found =
+      Json(RunTool({"resolve", before, "P\xff\x07.f3", "--from", model, "--json", "--body", "Pad"}));
+  EXPECT_EQ(found["names"][0]["query"], "P\xef\xbf\xbd\x07.f3");
+  EXPECT_EQ(found["names"][0]["bodies"][0]["equal"], json::array({"Pad.f3"}));
+
+  // A name's strings and a resolve argument: escaped in text, replaced in JSON.
+  const std::string digest = Cells(Json(RunTool({"dump", before, "--json"})), "Block")
+                                 .at("Block.f1")["name"]["strings"][0]
+                                 .get<std::string>();
+  std::string hostile = digest;
+  hostile.replace(0, 2, "\x1b\xfe");
+  Rewrite(model, digest, hostile);
+  const ToolResult named = RunTool({"dump", model, "--body", "Block"});
+  EXPECT_THAT(named.out, HasSubstr("simple   \\x1b\\xfe" + digest.substr(2) + "\n"));
+  const json names = Json(RunTool({"dump", model, "--json", "--body", "Block"}));
+  EXPECT_EQ(Cells(names, "Block").at("Block.f1")["name"]["strings"][0],
+            "\x1b\xef\xbf\xbd" + digest.substr(2));
+  const ToolResult query = RunTool({"resolve", model, "\x1b\xfe" + digest.substr(2), "x\\y"});
+  EXPECT_THAT(query.out, HasSubstr("\\x1b\\xfe" + digest.substr(2) + ": simple "));
+  EXPECT_THAT(query.out, HasSubstr("\n  Block: equal Block.f1\n"));
+  EXPECT_THAT(query.out, HasSubstr("\nx\\y: simple x\\y\n"));
+  const json queried = Json(RunTool({"resolve", model, "\x1b\xfe" + digest.substr(2), "--json"}));
+  EXPECT_EQ(queried["names"][0]["bodies"][0]["equal"], json::array({"Block.f1"}));
+
+  // Warnings name what the file holds, escaped too.
+  Rewrite(model, "TEVGNNameAttribute", "TEVGN\x1bNameAttribut");
+  const ToolResult warned = RunTool({"dump", model});
+  EXPECT_THAT(warned.err, HasSubstr("attribute TEVGN\\x1bNameAttribut dropped at byte"));
+  EXPECT_EQ(warned.err.find('\x1b'), std::string::npos);
+}
+
+// No input ends the tool through a signal: output beyond the file size limit and output into a pipe
+// that its reader closed.
+TEST_F(ToolTest, OutputThatCannotBeWrittenEndsWithoutASignal) {
+  const TempFolder local;
+  // 8 blocks of 512 bytes: less than a dump of the example model, or the model file itself.
+  const ToolResult dump = RunToolWithFileSizeLimit({"dump", before}, 8);
+  EXPECT_EQ(dump.exitCode, 3);
+  EXPECT_EQ(dump.err, "tevgn: cannot write the output: File too large\n");
+  EXPECT_EQ(dump.out.size(), 4096u);
+  const ToolResult run =
+      RunToolWithFileSizeLimit({"run", ExampleHistory("block-pad-fillet.json"), "-o", local.File("m")}, 8);
+  EXPECT_EQ(run.exitCode, 2) << run.err;  // a save that fails is reported as such, whatever the cause
+  EXPECT_EQ(run.err, "tevgn: cannot save the model: cannot write the temporary file of " + local.File("m") +
+                         ": File too large\n");
+  EXPECT_TRUE(std::filesystem::is_empty(local.Path()));  // neither the model nor its temporary
+
+  for (const char* format : {"text", "json"}) {
+    SCOPED_TRACE(format);
+    std::vector<std::string> arguments{"diff", before, after};
+    if (std::string(format) == "json") arguments.push_back("--json");
+    const ToolResult closed = RunToolIntoClosedPipe(arguments, 10);
+    EXPECT_EQ(closed.exitCode, 0);
+    EXPECT_EQ(closed.err, "");
+    EXPECT_EQ(closed.out.size(), 10u);
+  }
+}
+
+// The inspecting commands' memory is linear in the cells whatever the sharing: one name of 2,000 strings
+// on 2,000 cells (each cell's copy of it took 300 MB), and 2,000 cells of one name in a diff (each line's
+// list of every equal cell took 32 MB), both within 30 MB of address space.
+TEST_F(ToolTest, InspectingSharedNamesTakesMemoryLinearInTheCells) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators do not run under an address-space limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+  GTEST_SKIP() << "the sanitizers' allocators do not run under an address-space limit";
+#endif
+#endif
+  constexpr int kCells = 2000;
+  std::string faces;
+  std::string created;
+  std::string merged;
+  for (int i = 0; i < kCells; ++i) {
+    const std::string id = std::to_string(i);
+    faces += (i ? ", \"f" : "\"f") + id + "\"";
+    created += (i ? ",\n" : "") + std::string("{\"type\": \"create\", \"outputs\": [\"A.f") + id +
+               "\"], \"text\": \"t" + id + "\"}";
+    merged += (i ? ", \"" : "\"") + std::string("A.f") + id + "\"";
+  }
+  std::string outputs = merged;
+  for (std::size_t at = outputs.find("A.f"); at != std::string::npos; at = outputs.find("A.f", at))
+    outputs[at] = 'B';
+  const std::string operation = "{\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c";
+  const std::string shared = "{\"version\": 1, \"operations\": [" + operation + "8\", \"body\": \"A\", " +
+                             "\"cells\": {\"faces\": [" + faces + "]}, \"journal\": [" + created + "]},\n" +
+                             operation + "9\", \"body\": \"B\", \"cells\": {\"faces\": [" + faces +
+                             "]}, \"journal\": [{\"type\": \"merge\", \"inputs\": [" + merged +
+                             "], \"outputs\": [" + outputs + "]}]}]}";
+  const std::string untreated = "{\"version\": 1, \"operations\": [" + operation +
+                                "8\", \"body\": \"A\", \"cells\": {\"faces\": [" + faces +
+                                "]}, \"journal\": []}]}";
+  const TempFolder local;
+  WriteFile(local.File("shared.json"), shared);
+  WriteFile(local.File("untreated.json"), untreated);
+  ASSERT_EQ(RunTool({"run", local.File("shared.json"), "-o", local.File("shared")}).exitCode, 0);
+  ASSERT_EQ(RunTool({"run", local.File("untreated.json"), "-o", local.File("untreated")}).exitCode, 0);
+
+  const ToolResult check = RunToolWithMemoryLimit({"check", local.File("shared")}, 30000);
+  EXPECT_EQ(check.exitCode, 0) << check.err;
+  EXPECT_EQ(check.out, "body 1 A: ok\nbody 2 B: ok\n2 of 2 bodies checked ok\n");
+  const ToolResult diff =
+      RunToolWithMemoryLimit({"diff", local.File("untreated"), local.File("untreated")}, 30000);
+  EXPECT_EQ(diff.exitCode, 0) << diff.err;
+  EXPECT_THAT(diff.out, HasSubstr("\n  ambiguous A.f1     = A.f0, A.f1, A.f2, "));
+  EXPECT_THAT(diff.out, HasSubstr(", A.f1999\n  kept 0, ambiguous 2000, related 0, lost 0, new 0\n"));
 }
 
 }  // namespace
