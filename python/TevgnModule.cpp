@@ -246,7 +246,7 @@ class Cell {
   std::string Repr() const {
     const tevgn::CellView& cell = View();
     return "<Cell " + cell.label + " " + KindOf(cell.dimension) +
-           (cell.name ? " " + tevgn::JoinStrings(cell.strings) : " unnamed") + ">";
+           (cell.name ? " " + tevgn::JoinStrings(*cell.strings) : " unnamed") + ">";
   }
 
  private:
@@ -388,7 +388,7 @@ py::list Diff(const Model& iOld, const Model& iNew, const std::optional<std::str
       py::dict item;
       item["verdict"] = tevgn::StabilityName(line.status);
       item["old"] = line.oldCell ? py::object(py::str(line.oldCell->label)) : py::object(py::none());
-      item["new"] = labels(line.newCells);
+      item["new"] = labels(tevgn::NewCells(body, line));
       lines.append(std::move(item));
     }
     entry["lines"] = std::move(lines);
