@@ -122,8 +122,8 @@ HRESULT TEVGNQualifiedReference::Write(std::vector<std::uint8_t>& oRecord) const
   return S_OK;
 }
 
-HRESULT TEVGNQualifiedReference::Read(std::span<const std::uint8_t> iRecord, TEVGNQualifiedReference& oReference,
-                                      std::string& oError) {
+HRESULT TEVGNQualifiedReference::Read(std::span<const std::uint8_t> iRecord,
+                                      TEVGNQualifiedReference& oReference, std::string& oError) {
   oReference = TEVGNQualifiedReference();
   oError.clear();
   auto refuse = [&](int iCode, std::size_t iOffset, std::string_view iWhat) {
@@ -132,8 +132,9 @@ HRESULT TEVGNQualifiedReference::Read(std::span<const std::uint8_t> iRecord, TEV
     return TEVGNFail(iCode, "TEVGNQualifiedReference::Read");
   };
   if (iRecord.size() < kMinimumSize)
-    return refuse(100, iRecord.size(), "reference record truncated: " + std::to_string(iRecord.size()) +
-                                           " bytes, at least " + std::to_string(kMinimumSize) + " needed");
+    return refuse(100, iRecord.size(),
+                  "reference record truncated: " + std::to_string(iRecord.size()) + " bytes, at least " +
+                      std::to_string(kMinimumSize) + " needed");
   if (std::memcmp(iRecord.data(), kMagic, sizeof kMagic) != 0)
     return refuse(200, 0, "not a reference record (bad magic)");
   Reader in(iRecord.first(iRecord.size() - kChecksumSize));
@@ -154,7 +155,8 @@ HRESULT TEVGNQualifiedReference::Read(std::span<const std::uint8_t> iRecord, TEV
   (void)in.U8(kind);
   (void)in.U8(strong);
   if (kind > 3) return refuse(500, in.Offset() - 2, "cell kind " + std::to_string(kind) + " is not 0 to 3");
-  if (strong > 1) return refuse(500, in.Offset() - 1, "strength " + std::to_string(strong) + " is not 0 or 1");
+  if (strong > 1)
+    return refuse(500, in.Offset() - 1, "strength " + std::to_string(strong) + " is not 0 or 1");
 
   TEVGNQualifiedReference reference;
   reference.kind = kind;

@@ -42,8 +42,10 @@ bool Shares(const std::vector<std::uint32_t>& iA, const std::vector<std::uint32_
   auto b = iB.begin();
   while (a != iA.end() && b != iB.end()) {
     if (*a == *b) return true;
-    if (*a < *b) ++a;
-    else ++b;
+    if (*a < *b)
+      ++a;
+    else
+      ++b;
   }
   return false;
 }
@@ -62,13 +64,20 @@ using Neighbour = std::pair<Role, int>;
 
 const char* RoleText(Role iRole) {
   switch (iRole) {
-    case Role::kOuterLoop: return "outer loop";
-    case Role::kInnerLoop: return "inner loop";
-    case Role::kAdjacentFaces: return "adjacent face";
-    case Role::kFaces: return "face";
-    case Role::kEdges: return "edge";
-    case Role::kVertices: return "vertex";
-    case Role::kShell: return "shell";
+    case Role::kOuterLoop:
+      return "outer loop";
+    case Role::kInnerLoop:
+      return "inner loop";
+    case Role::kAdjacentFaces:
+      return "adjacent face";
+    case Role::kFaces:
+      return "face";
+    case Role::kEdges:
+      return "edge";
+    case Role::kVertices:
+      return "vertex";
+    case Role::kShell:
+      return "shell";
   }
   return "?";
 }
@@ -97,7 +106,9 @@ class TEVGNResolver::Index_ {
   std::unordered_map<std::string, std::uint32_t> stringIds;
   std::vector<std::vector<int>> namesOfString;
 
-  int Dimension(std::uint32_t iPosition) const { return body->GetCell(static_cast<int>(iPosition))->GetDimension(); }
+  int Dimension(std::uint32_t iPosition) const {
+    return body->GetCell(static_cast<int>(iPosition))->GetDimension();
+  }
 
   // The neighbourhood of a cell as positions, in the groups a reference records for its kind.
   std::vector<std::pair<Role, std::vector<std::uint32_t>>> Groups(int iPosition) const {
@@ -169,7 +180,8 @@ class TEVGNResolver::Index_ {
     for (std::size_t f = 0; f < iFeatures.size(); ++f) {
       if (iFeatures[f].exactName < 0) continue;
       for (std::size_t n = 0; n < neighbours.size(); ++n)
-        if (!used[n] && neighbours[n].first == iFeatures[f].role && neighbours[n].second == iFeatures[f].exactName) {
+        if (!used[n] && neighbours[n].first == iFeatures[f].role &&
+            neighbours[n].second == iFeatures[f].exactName) {
           used[n] = found[f] = 1;
           break;
         }
@@ -253,7 +265,8 @@ class TEVGNResolver::Index_ {
             for (const std::uint32_t cell : body->GetBoundaryCells(at)) {
               offer(cell);
               if (iKind == 0 && Dimension(neighbour) == 2)
-                for (const std::uint32_t vertex : body->GetBoundaryCells(static_cast<int>(cell))) offer(vertex);
+                for (const std::uint32_t vertex : body->GetBoundaryCells(static_cast<int>(cell)))
+                  offer(vertex);
             }
             for (const std::uint32_t cell : body->GetAdjacentFaces(at)) offer(cell);
           }
@@ -288,7 +301,8 @@ HRESULT TEVGNResolver::Index(const TEVBody_var& iBody, TEVGNNameManager& iManage
       TEVListValTEVUnicodeString content;
       if (FAILED(name->GetContent(content))) return TEVGNFail(200, "TEVGNResolver::Index");
       for (int k = 1; k <= content.Size(); ++k) strings.emplace_back(content[k].CastToCharPtr());
-      auto [entry, fresh] = index->nameByKey.try_emplace(ContentKey(strings), static_cast<int>(index->names.size()));
+      auto [entry, fresh] =
+          index->nameByKey.try_emplace(ContentKey(strings), static_cast<int>(index->names.size()));
       if (fresh) {
         Index_::Name record;
         record.name = TEVGNRefPtr<TEVGNName>::Share(name);
@@ -296,7 +310,8 @@ HRESULT TEVGNResolver::Index(const TEVBody_var& iBody, TEVGNNameManager& iManage
           auto [id, newString] =
               index->stringIds.try_emplace(text, static_cast<std::uint32_t>(index->namesOfString.size()));
           if (newString) index->namesOfString.emplace_back();
-          if (std::find(record.stringIds.begin(), record.stringIds.end(), id->second) == record.stringIds.end()) {
+          if (std::find(record.stringIds.begin(), record.stringIds.end(), id->second) ==
+              record.stringIds.end()) {
             record.stringIds.push_back(id->second);
             index->namesOfString[id->second].push_back(entry->second);
           }
@@ -308,7 +323,8 @@ HRESULT TEVGNResolver::Index(const TEVBody_var& iBody, TEVGNNameManager& iManage
       known->second = entry->second;
     }
     index->nameOf[static_cast<std::size_t>(position)] = known->second;
-    index->names[static_cast<std::size_t>(known->second)].cells.push_back(static_cast<std::uint32_t>(position));
+    index->names[static_cast<std::size_t>(known->second)].cells.push_back(
+        static_cast<std::uint32_t>(position));
   }
   iBody->BuildTopologyIndex();
   _index = std::move(index);
@@ -357,7 +373,8 @@ HRESULT TEVGNResolver::CreateReference(int iPosition, TEVGNQualifiedReference& o
   return S_OK;
 }
 
-HRESULT TEVGNResolver::Resolve(const TEVGNQualifiedReference& iReference, TEVGNResolution& oResolution) const {
+HRESULT TEVGNResolver::Resolve(const TEVGNQualifiedReference& iReference,
+                               TEVGNResolution& oResolution) const {
   oResolution = TEVGNResolution();
   if (!_index) return TEVGNFail(100, "TEVGNResolver::Resolve");
   const Index_& index = *_index;
@@ -407,8 +424,9 @@ HRESULT TEVGNResolver::Resolve(const TEVGNQualifiedReference& iReference, TEVGNR
     for (std::size_t f = 0; f < features.size(); ++f)
       if (found[0][f] && (found.size() < 2 || !found[1][f]))
         answer.deciders.push_back({features[f].role, *features[f].strings, weights[f]});
-    std::snprintf(line, sizeof line, "%s name, %zu candidate(s), best score %.3f (%d of %d neighbours), margin %.3f",
-                  equalName ? "equal" : "related", found.size(), best.score, best.found, best.stored, answer.margin);
+    std::snprintf(
+        line, sizeof line, "%s name, %zu candidate(s), best score %.3f (%d of %d neighbours), margin %.3f",
+        equalName ? "equal" : "related", found.size(), best.score, best.found, best.stored, answer.margin);
   } else {
     answer.basis = TEVGNResolution::Basis::kNeighbourhood;
     answer.outcome = TEVGNResolution::Outcome::kLost;
@@ -423,7 +441,8 @@ HRESULT TEVGNResolver::Resolve(const TEVGNQualifiedReference& iReference, TEVGNR
         if (found[0][f] && (found.size() < 2 || !found[1][f]))
           answer.deciders.push_back({features[f].role, *features[f].strings, weights[f]});
     }
-    std::snprintf(line, sizeof line, "no cell of the kind shares a string with the name; %zu suggestion(s) by neighbourhood",
+    std::snprintf(line, sizeof line,
+                  "no cell of the kind shares a string with the name; %zu suggestion(s) by neighbourhood",
                   answer.suggestions.size());
   }
   answer.why = line;

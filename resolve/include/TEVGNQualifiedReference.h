@@ -63,6 +63,6 @@ class TEVGN_API TEVGNQualifiedReference {
   [[nodiscard]] HRESULT Write(std::vector<std::uint8_t>& oRecord) const;
   // Reads a whole record into oReference. On failure oReference is left empty (a default reference),
   // oError says what is wrong and at which byte, and the trace tells which check refused it.
-  [[nodiscard]] static HRESULT Read(std::span<const std::uint8_t> iRecord, TEVGNQualifiedReference& oReference,
-                                    std::string& oError);
+  [[nodiscard]] static HRESULT Read(std::span<const std::uint8_t> iRecord,
+                                    TEVGNQualifiedReference& oReference, std::string& oError);
 };

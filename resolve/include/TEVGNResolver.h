@@ -92,7 +92,8 @@ class TEVGN_API TEVGNResolver {
   [[nodiscard]] HRESULT CreateReference(int iPosition, TEVGNQualifiedReference& oReference) const;
   // Resolves the reference in the indexed body. E_FAIL without an index (100 of
   // "TEVGNResolver::Resolve"); a reference with no candidate is not a failure: its outcome is lost.
-  [[nodiscard]] HRESULT Resolve(const TEVGNQualifiedReference& iReference, TEVGNResolution& oResolution) const;
+  [[nodiscard]] HRESULT Resolve(const TEVGNQualifiedReference& iReference,
+                                TEVGNResolution& oResolution) const;
 
  private:
   class Index_;

@@ -20,7 +20,8 @@ class ResolveFixture : public TraceFixture {
   // verticals 0 and n are the strip's ends, the others the cuts between pieces. Vertices go unnamed.
   // Cells are made in piece order, or in the reverse order (a recompute that numbers them anew).
   struct StripNames {
-    std::vector<std::string> faces, tops, bottoms, verticals;  // n, n, n, n + 1 names ("" leaves a cell unnamed)
+    std::vector<std::string> faces, tops, bottoms,
+        verticals;  // n, n, n, n + 1 names ("" leaves a cell unnamed)
     bool reversed = false;
   };
   struct Strip {

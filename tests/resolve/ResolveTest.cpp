@@ -57,7 +57,8 @@ TEST_F(ResolveTest, TheMiddlePieceOfAThreeWaySplitResolvesThoughItSharesEachCutW
   ASSERT_FALSE(resolution.deciders.empty());
   for (const TEVGNResolution::Decider& decider : resolution.deciders) {
     SCOPED_TRACE(decider.name.front());
-    EXPECT_TRUE(decider.name == std::vector<std::string>{"C1"} || decider.name == std::vector<std::string>{"C2"} ||
+    EXPECT_TRUE(decider.name == std::vector<std::string>{"C1"} ||
+                decider.name == std::vector<std::string>{"C2"} ||
                 (decider.role == TEVGNQualifiedReference::Role::kAdjacentFaces));
   }
   EXPECT_EQ(resolution.candidates[0].found, resolution.candidates[0].stored);
@@ -155,7 +156,8 @@ TEST_F(ResolveTest, EveryCellOfANamedCubeResolvesToItselfAndUnnamedCellsAreRefus
     EXPECT_EQ(reference.kind, cell->GetDimension());
     EXPECT_TRUE(reference.strong);
     std::size_t neighbours = 0;
-    for (const TEVGNQualifiedReference::Group& group : reference.neighbourhood) neighbours += group.names.size();
+    for (const TEVGNQualifiedReference::Group& group : reference.neighbourhood)
+      neighbours += group.names.size();
     // A vertex: 3 edges and 3 faces; an edge: 2 faces and 2 vertices; a face: 4 edges and 4 faces.
     EXPECT_EQ(neighbours, cell->GetDimension() == 0 ? 6u : cell->GetDimension() == 1 ? 4u : 8u);
     TEVGNResolution resolution;
@@ -180,8 +182,8 @@ TEST_F(ResolveTest, UnnamedNeighboursAreRecordedAsUnnamedAndCountInNothing) {
   ASSERT_EQ(reference.neighbourhood.size(), 2u);
   EXPECT_EQ(reference.neighbourhood[0].role, TEVGNQualifiedReference::Role::kOuterLoop);
   EXPECT_THAT(reference.neighbourhood[0].names,
-              ElementsAre(std::vector<std::string>{}, std::vector<std::string>{}, std::vector<std::string>{"B2"},
-                          std::vector<std::string>{"C"}));
+              ElementsAre(std::vector<std::string>{}, std::vector<std::string>{},
+                          std::vector<std::string>{"B2"}, std::vector<std::string>{"C"}));
   EXPECT_TRUE(traces.All().empty());  // unnamed cells were not read through the manager
   const TEVGNResolution resolution = ResolveIn(strip.body, reference);
   EXPECT_EQ(resolution.outcome, Outcome::kResolved) << resolution.why;
