@@ -74,8 +74,9 @@ std::vector<std::string> ExportedSymbols(const char* iPath) {
 bool IsExternalInterface(const std::string& iSymbol) {
   static const char* const kFunctions[] = {"CreateBOATEVINUVDomainBinderTEVGNNameAttributeExt",
                                            "HALVARD_PLX2_INTERNAL_TEVGNModel"};
-  static const char* const kClasses[] = {"TEVGNName",        "TEVListPtrTEVGNName", "TEVGNNameManager",
-                                         "TEVGNOperationId", "TEVGNSession",        "TEVGNVariables"};
+  static const char* const kClasses[] = {
+      "TEVGNName",    "TEVListPtrTEVGNName", "TEVGNNameManager",        "TEVGNOperationId",
+      "TEVGNSession", "TEVGNVariables",      "TEVGNQualifiedReference", "TEVGNResolver"};
   for (const char* function : kFunctions)
     if (iSymbol == function) return true;
   for (const char* cls : kClasses) {

@@ -1,0 +1,115 @@
+// Qualified references in a body of about 1e5 cells (a grid of n x n faces with their edges and
+// vertices, every cell named; the faces in pairs share a name, as the pieces of split faces do):
+// indexing the body once, then making one reference and resolving one, each against the index.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
+#include "BenchSupport.h"
+#include "TEVBody.h"
+#include "TEVGNName.h"
+#include "TEVGNRefPtr.h"
+#include "TEVGNResolver.h"
+#include "attributes/TEVGNAttributeManager.h"
+
+namespace {
+
+struct NamedGrid {
+  TEVBody_var body = TEVBody::Create();
+  TEVGNRefPtr<TEVGNNameManager> manager{new TEVGNAttributeManager()};
+  int middleFace = 0;
+
+  explicit NamedGrid(std::uint32_t n) {
+    TEVGNStartUp::Run();
+    const std::uint32_t vertices = (n + 1) * (n + 1), rows = (n + 1) * n, columns = n * (n + 1);
+    const auto vertex = [&](std::uint32_t i, std::uint32_t j) { return 1 + i * (n + 1) + j; };
+    const auto row = [&](std::uint32_t i, std::uint32_t j) { return 1 + vertices + i * n + j; };
+    const auto column = [&](std::uint32_t i, std::uint32_t j) {
+      return 1 + vertices + rows + i * (n + 1) + j;
+    };
+    const std::uint32_t firstFace = vertices + rows + columns + 1;
+    for (std::uint32_t c = 1; c < firstFace + n * n; ++c)
+      (void)body->CreateCell(c < 1 + vertices ? 0 : c < firstFace ? 1 : 2);
+    const std::array<std::uint32_t, 1> two = {2}, four = {4};
+    for (std::uint32_t i = 0; i <= n; ++i)
+      for (std::uint32_t j = 0; j < n; ++j) {
+        const std::array<std::uint32_t, 2> ends = {vertex(i, j), vertex(i, j + 1)};
+        BenchRequire(body->SetBoundary(static_cast<int>(row(i, j)), two, ends), "TEVBody::SetBoundary");
+      }
+    for (std::uint32_t i = 0; i < n; ++i)
+      for (std::uint32_t j = 0; j <= n; ++j) {
+        const std::array<std::uint32_t, 2> ends = {vertex(i, j), vertex(i + 1, j)};
+        BenchRequire(body->SetBoundary(static_cast<int>(column(i, j)), two, ends), "TEVBody::SetBoundary");
+      }
+    for (std::uint32_t i = 0; i < n; ++i)
+      for (std::uint32_t j = 0; j < n; ++j) {
+        const std::array<std::uint32_t, 4> loop = {row(i, j), column(i, j + 1), row(i + 1, j), column(i, j)};
+        BenchRequire(body->SetBoundary(static_cast<int>(firstFace + i * n + j), four, loop),
+                     "TEVBody::SetBoundary");
+      }
+    middleFace = static_cast<int>(firstFace + (n / 2) * n + n / 2);
+    // Names of 32 hexadecimal digits; faces 2k and 2k + 1 share one.
+    for (int c = 1; c <= body->GetCellCount(); ++c) {
+      const int key = c >= static_cast<int>(firstFace)
+                          ? static_cast<int>(firstFace) + (c - static_cast<int>(firstFace)) / 2
+                          : c;
+      char text[33];
+      std::snprintf(text, sizeof text, "%08x%08x%08x%08x", key, key * 7, key * 13, 0x5eed);
+      TEVListValTEVUnicodeString content;
+      content.Append(TEVUnicodeString(text));
+      TEVGNRefPtr<TEVGNName> name;
+      BenchRequire(TEVGNName::BuildFromContent(content, name.Out()), "TEVGNName::BuildFromContent");
+      BenchRequire(manager->AddNameToCell(TEVCell_var(body->GetCell(c)), name.Get()), "AddNameToCell");
+    }
+  }
+};
+
+NamedGrid& Grid() {
+  static NamedGrid grid(158);  // 4 * 158^2 + ... = 100,486 cells
+  return grid;
+}
+
+void BM_ResolveIndexBody(benchmark::State& ioState) {
+  NamedGrid& grid = Grid();
+  for (auto _ : ioState) {
+    TEVGNResolver resolver;
+    BenchRequire(resolver.Index(grid.body, *grid.manager), "TEVGNResolver::Index");
+    benchmark::DoNotOptimize(resolver);
+  }
+  ioState.counters["cells"] = grid.body->GetCellCount();
+}
+BENCHMARK(BM_ResolveIndexBody)->Unit(benchmark::kMillisecond);
+
+void BM_ResolveCreateReference(benchmark::State& ioState) {
+  NamedGrid& grid = Grid();
+  TEVGNResolver resolver;
+  BenchRequire(resolver.Index(grid.body, *grid.manager), "TEVGNResolver::Index");
+  for (auto _ : ioState) {
+    TEVGNQualifiedReference reference;
+    BenchRequire(resolver.CreateReference(grid.middleFace, reference), "TEVGNResolver::CreateReference");
+    benchmark::DoNotOptimize(reference);
+  }
+  ioState.counters["cells"] = grid.body->GetCellCount();
+}
+BENCHMARK(BM_ResolveCreateReference)->Unit(benchmark::kMicrosecond);
+
+// The face has one other cell of its name (its pair): two candidates scored.
+void BM_ResolveReference(benchmark::State& ioState) {
+  NamedGrid& grid = Grid();
+  TEVGNResolver resolver;
+  BenchRequire(resolver.Index(grid.body, *grid.manager), "TEVGNResolver::Index");
+  TEVGNQualifiedReference reference;
+  BenchRequire(resolver.CreateReference(grid.middleFace, reference), "TEVGNResolver::CreateReference");
+  for (auto _ : ioState) {
+    TEVGNResolution resolution;
+    BenchRequire(resolver.Resolve(reference, resolution), "TEVGNResolver::Resolve");
+    if (resolution.position != grid.middleFace) BenchRequire(E_FAIL, "resolving to the referenced face");
+    benchmark::DoNotOptimize(resolution);
+  }
+  ioState.counters["cells"] = grid.body->GetCellCount();
+}
+BENCHMARK(BM_ResolveReference)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
