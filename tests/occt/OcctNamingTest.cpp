@@ -7,6 +7,7 @@
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRep_Builder.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -109,6 +110,31 @@ TEST(OcctNamingTest, BoxCellsAreAllNamedOnceEachWithUniqueNamesAndMapBack) {
     EXPECT_TRUE(shapes[0].IsSame(box->CellShape(c)));
   }
   EXPECT_EQ(box->NameOf(BRepPrimAPI_MakeBox(1, 1, 1).Shape()), nullptr);
+}
+
+// The same box with its faces in the reverse order: OCCT enumerates every face, edge and vertex in
+// another order, and every cell gets the name it had.
+TEST(OcctNamingTest, NamesDoNotDependOnTheOrderOcctEnumeratesShapes) {
+  const auto box = Box(0, 0, 0, 100, 60, 40, "box");
+  std::vector<TopoDS_Shape> faces;
+  for (TopExp_Explorer face(box->Shape(), TopAbs_FACE); face.More(); face.Next())
+    faces.push_back(face.Current());
+  BRep_Builder builder;
+  TopoDS_Shell shell;
+  builder.MakeShell(shell);
+  for (auto face = faces.rbegin(); face != faces.rend(); ++face) builder.Add(shell, *face);
+  TopoDS_Solid solid;
+  builder.MakeSolid(solid);
+  builder.Add(solid, shell);
+  NamedShape reordered;
+  ASSERT_TRUE(SUCCEEDED(tevocct::NamePrimitive(solid, {}, tevocct::OperationFromText("box"), reordered)));
+  ASSERT_FALSE(reordered.CellShape(1).IsSame(box->CellShape(1)));  // the order did change
+  for (int c = 0; c < box->CellCount(); ++c) {
+    if (box->Dimension(c) == 3) continue;  // another solid
+    const int same = reordered.CellIndex(box->CellShape(c));
+    ASSERT_GE(same, 0);
+    EXPECT_EQ(reordered.NameText(same), box->NameText(c)) << c;
+  }
 }
 
 TEST(OcctNamingTest, ACylinderIsNamedByRolesWithUniqueNames) {
