@@ -244,6 +244,24 @@ class StepNamer {
 
   // What the history says of every cell of every input.
   void TransferHistory(const BRepTools_History& iHistory) {
+    for (std::size_t n = 0; n < _inputs.size(); ++n) {
+      const NamedShape* input = _inputs[n];
+      TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+      TopTools_IndexedDataMapOfShapeListOfShape vertexFaces;
+      TopExp::MapShapesAndUniqueAncestors(input->Shape(), TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+      TopExp::MapShapesAndUniqueAncestors(input->Shape(), TopAbs_VERTEX, TopAbs_FACE, vertexFaces);
+      for (int i = 0; i < input->CellCount(); ++i) {
+        const int dimension = input->Dimension(i);
+        if (dimension > 1) continue;
+        std::vector<Source> faces;
+        for (const int face : FacesAround(*input, i, dimension == 1 ? edgeFaces : vertexFaces))
+          faces.push_back({input, face, input->NameText(face), static_cast<int>(n)});
+        Unique(faces);
+        if (!faces.empty())
+          _signatures[Signature(dimension, faces)].push_back(
+              {input, i, input->NameText(i), static_cast<int>(n)});
+      }
+    }
     std::vector<std::vector<Source>> modified(_keys.size());
     std::vector<bool> unchanged(_keys.size(), false);
     std::vector<std::vector<Source>> generated(_keys.size());
@@ -324,6 +342,14 @@ class StepNamer {
       if (ready.empty()) break;
       for (auto& [cell, neighbours] : ready) {
         Unique(neighbours);
+        // An edge or vertex that an algorithm rebuilt without saying so (a fillet remakes the edges of
+        // the faces it trims): the input cell between faces of the very same names is the one it was.
+        const auto match = _signatures.find(Signature(_named.Dimension(cell), neighbours));
+        if (match != _signatures.end() && match->second.size() == 1 &&
+            neighbours.size() == Neighbours(cell).size()) {
+          Record(kTEVNUVItemModify, match->second, cell);
+          continue;
+        }
         Record(kTEVNUVItemCreate, neighbours, cell,
                (_kind.empty() ? "" : _kind + ":") + KindWord(_named.Dimension(cell)) + "-between-faces");
       }
@@ -394,6 +420,23 @@ class StepNamer {
       key = "merge(" + Joined(iInputs) + ")";
     else
       key = "create(" + iText + "|" + Joined(iInputs) + ")";
+  }
+
+  static std::string Signature(int iDimension, const std::vector<Source>& iFaces) {
+    return std::string(KindWord(iDimension)) + ":" + Joined(iFaces);
+  }
+
+  // The faces of a named shape that meet at its edge or vertex, as cells, each once.
+  static std::vector<int> FacesAround(const NamedShape& iNamed, int iCell,
+                                      const TopTools_IndexedDataMapOfShapeListOfShape& iMap) {
+    std::vector<int> cells;
+    const int index = iMap.FindIndex(iNamed.CellShape(iCell));
+    if (index == 0) return cells;
+    for (TopTools_ListIteratorOfListOfShape it(iMap(index)); it.More(); it.Next()) {
+      const int face = iNamed.CellIndex(it.Value());
+      if (face >= 0 && std::find(cells.begin(), cells.end(), face) == cells.end()) cells.push_back(face);
+    }
+    return cells;
   }
 
   // The faces next to a face (across its edges) or meeting at an edge or a vertex, as cells.
@@ -476,6 +519,8 @@ class StepNamer {
   std::vector<std::string> _keys;
   TopTools_IndexedDataMapOfShapeListOfShape _edgeFaces;
   TopTools_IndexedDataMapOfShapeListOfShape _vertexFaces;
+  // The inputs' edges and vertices by the names of the faces that meet there.
+  std::map<std::string, std::vector<Source>> _signatures;
 };
 
 HRESULT NamePrimitive(const TopoDS_Shape& iResult, const std::vector<FaceRole>& iRoles,

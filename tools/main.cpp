@@ -20,6 +20,9 @@
 #include "TEVGNModelVersion.h"
 #include "TEVGNName.h"
 #include "Traces.h"
+#ifdef TEVGN_WITH_OCCT
+#include "OcctCommand.h"
+#endif
 
 namespace {
 
@@ -305,6 +308,10 @@ int main(int argc, char** argv) {
     command->add_option("--body", options.body, "only this body (its name, or @N for the Nth)");
   }
   for (CLI::App* command : {run, dump, check, resolve, diff, demo, traces}) command->fallthrough();
+#ifdef TEVGN_WITH_OCCT
+  OcctOptions occtOptions;
+  CLI::App* occt = AddOcctCommand(app, occtOptions);
+#endif
 
   try {
     app.parse(argc, argv);
@@ -336,6 +343,9 @@ int main(int argc, char** argv) {
     if (*diff) return Diff(options);
     if (*demo) return RunDemo(options.folder, options.trace, ToolPath(argv[0]), std::cout, std::cerr);
     if (*traces) return Traces();
+#ifdef TEVGN_WITH_OCCT
+    if (*occt) return RunOcct(occtOptions, options.quiet, options.trace, std::cout, std::cerr);
+#endif
   } catch (const HistoryError& error) {
     std::cerr << error.what() << "\n";
     return kBadInput;
