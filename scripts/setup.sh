@@ -83,6 +83,8 @@ for lane in "${lanes[@]}"; do
       need occt Standard.hxx "$cxx" libocct-foundation-dev
       need occt TopoDS_Shape.hxx "$cxx" libocct-modeling-data-dev
       need occt BRepAlgoAPI_Fuse.hxx "$cxx" libocct-modeling-algorithms-dev
+      # Reading a triangulation (the pictures) includes it; Debian ships it with the visualization headers.
+      need occt NCollection_AliasedArray.hxx "$cxx" libocct-visualization-dev
       # OCCT's CMake targets link libtbb.so, which only the development package holds.
       need header tbb/tbb.h "$cxx" libtbb-dev
       ;;

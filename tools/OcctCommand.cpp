@@ -7,6 +7,7 @@
 #include "History.h"
 #include "Run.h"
 #include "TEVOcctRecipe.h"
+#include "TEVOcctSvg.h"
 
 namespace tevgn {
 
@@ -20,6 +21,10 @@ CLI::App* AddOcctCommand(CLI::App& ioApp, OcctOptions& ioOptions) {
   occt->add_option("--history", ioOptions.history,
                    "also write the steps as a history (docs/history-format.md) that `tevgn run` names "
                    "again without OCCT");
+  occt->add_option("--svg", ioOptions.svg,
+                   "draw the last body in an isometric view, each face coloured by how its name fared "
+                   "against the recipe with its own parameter values (kept, ambiguous, changed, new)")
+      ->type_name("FILE");
   occt->fallthrough();
   return occt;
 }
@@ -39,7 +44,22 @@ int RunOcct(const OcctOptions& iOptions, bool iQuiet, bool iTrace, std::ostream&
   }
   std::string text;
   try {
-    text = tevocct::RunRecipeFile(iOptions.recipe, parameters).HistoryText();
+    const tevocct::RecipeRun run = tevocct::RunRecipeFile(iOptions.recipe, parameters);
+    text = run.HistoryText();
+    if (!iOptions.svg.empty()) {
+      // The design change against the recipe as written: the same run when no parameter is set.
+      const tevocct::RecipeRun written =
+          parameters.empty() ? tevocct::RecipeRun() : tevocct::RunRecipeFile(iOptions.recipe, {});
+      const tevocct::NamedShape& part = *run.bodies.back().named;
+      const tevocct::NamedShape& before = parameters.empty() ? part : *written.bodies.back().named;
+      std::string title = run.bodies.back().name + " of " + iOptions.recipe;
+      for (const std::string& parameter : iOptions.parameters) title += " " + parameter;
+      std::ofstream file(iOptions.svg, std::ios::binary | std::ios::trunc);
+      if (!(file << tevocct::DrawSvg(part, tevocct::CompareFaces(before, part), title)) || !file.flush()) {
+        iErr << "tevgn: cannot write the picture " << iOptions.svg << "\n";
+        return kBadInput;
+      }
+    }
   } catch (const tevocct::RecipeError& error) {
     iErr << "tevgn: " << error.what() << "\n";
     return kBadInput;

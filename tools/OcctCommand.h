@@ -15,6 +15,7 @@ struct OcctOptions {
   std::vector<std::string> parameters;  // NAME=VALUE
   std::string output;
   std::string history;  // empty: none written
+  std::string svg;      // empty: none drawn
 };
 
 // Adds the subcommand to the application; its values go to ioOptions.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "TEVOcctRecipe.h"
+#include "TEVOcctSvg.h"
 
 namespace {
 
@@ -53,6 +54,52 @@ TEST(RecipeTest, MoreCopiesOfAPatternKeepTheNamesOfTheFirstOnes) {
   const std::multiset<std::string> after = PartNames(five);
   EXPECT_TRUE(std::includes(after.begin(), after.end(), before.begin(), before.end()));
   EXPECT_GT(after.size(), before.size());
+}
+
+// The verdicts of the faces of the last body after a design change, counted.
+std::map<std::string, int> Verdicts(const char* iRecipe, const std::map<std::string, double>& iChange,
+                                    std::string* oSvg = nullptr) {
+  const RecipeRun before = tevocct::RunRecipeFile(Example(iRecipe), {});
+  const RecipeRun after = tevocct::RunRecipeFile(Example(iRecipe), iChange);
+  const tevocct::NamedShape& part = *after.bodies.back().named;
+  const std::vector<tevocct::FaceVerdict> verdicts = tevocct::CompareFaces(*before.bodies.back().named, part);
+  std::map<std::string, int> counts;
+  for (int c = 0; c < part.CellCount(); ++c)
+    if (part.Dimension(c) == 2) ++counts[tevocct::VerdictWord(verdicts[static_cast<std::size_t>(c)])];
+  if (oSvg) *oSvg = tevocct::DrawSvg(part, verdicts, "a <title> & more");
+  return counts;
+}
+
+TEST(RecipeTest, FacesAreJudgedAgainstTheRecipeAsWritten) {
+  // A deeper slot: the top's two halves share the top's name before and after; every other face kept.
+  EXPECT_EQ(Verdicts("slotted-block.json", {{"depth", 30}}),
+            (std::map<std::string, int>{{"ambiguous", 2}, {"kept", 9}}));
+  // Two more holes: the new holes' faces are new, the rest kept.
+  EXPECT_EQ(Verdicts("hole-pattern.json", {{"count", 5}}),
+            (std::map<std::string, int>{{"kept", 14}, {"new", 2}}));
+}
+
+TEST(RecipeTest, ThePictureIsAnSvgDocumentWithTheFacesAndALegend) {
+  std::string svg;
+  (void)Verdicts("hole-pattern.json", {{"count", 5}}, &svg);
+  EXPECT_THAT(svg, testing::StartsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg "));
+  EXPECT_THAT(svg, testing::EndsWith("</svg>\n"));
+  EXPECT_THAT(svg, testing::HasSubstr("a &lt;title&gt; &amp; more"));
+  EXPECT_THAT(svg, testing::HasSubstr(">kept (14)</text>"));
+  EXPECT_THAT(svg, testing::HasSubstr(">new (2)</text>"));
+  // Triangles of new faces are drawn in the new faces' red, shaded.
+  std::size_t polygons = 0;
+  std::size_t red = 0;
+  for (std::size_t at = svg.find("<polygon"); at != std::string::npos; at = svg.find("<polygon", at + 1)) {
+    ++polygons;
+    const std::size_t fill = svg.find("fill=\"#", at);
+    const int r = std::stoi(svg.substr(fill + 7, 2), nullptr, 16);
+    const int g = std::stoi(svg.substr(fill + 9, 2), nullptr, 16);
+    red += r > 2 * g;
+  }
+  EXPECT_GT(polygons, 100u);
+  EXPECT_GT(red, 0u);
+  EXPECT_LT(red, polygons / 2);
 }
 
 TEST(RecipeTest, ARecipeThatCannotRunSaysWhichStepAndWhy) {

@@ -18,7 +18,10 @@ run() {  # NAME CHANGE... : the recipe with its parameters, then with the design
   "$tool" -q diff "$out/$name.model" "$out/$name.run.model" --fail-on lost,related,new
   local change=()
   for parameter in "$@"; do change+=(-p "$parameter"); done
-  "$tool" -q occt "$examples/$name.json" "${change[@]}" -o "$out/$name.changed.model"
+  "$tool" -q occt "$examples/$name.json" "${change[@]}" -o "$out/$name.changed.model" --svg "$out/$name.svg"
+  if command -v python3 >/dev/null 2>&1; then  # the picture is well-formed XML
+    python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' "$out/$name.svg"
+  fi
   "$tool" -q diff "$out/$name.model" "$out/$name.changed.model" --fail-on lost,related
 }
 run slotted-block depth=30
