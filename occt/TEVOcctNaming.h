@@ -4,8 +4,10 @@
 // Generated, IsDeleted of its algorithm, composed over several algorithms when a step runs more than
 // one) becomes the body's journal: a sub-shape that an input passes on unchanged keeps its name, a
 // modified one carries the name on, several inputs modified into one cell compose their names, a
-// generated one gets a new name from the cells that generated it. Cells without any history (a fillet's
-// new vertices, the seam edge of a new face) are named from the already-named cells that meet them.
+// generated one gets a new name from the cells that generated it. An edge or vertex that the algorithm
+// rebuilt without reporting it (a fillet remakes the edges of every face it trims) carries on the name
+// of the input cell between faces of the same names; any other cell without history (a fillet's new
+// vertices) is named from the already-named faces that meet it.
 // Every list of inputs is sorted by the names of its cells, so the journal, and with it every name,
 // does not depend on the order in which OCCT enumerates shapes: a recompute with other dimensions
 // gives the same names.
