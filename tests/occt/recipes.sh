@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# tevgn occt on the example recipes: built, checked, recomputed after a design change, compared.
+# tevgn occt on the example recipes: built twice in processes of their own (the same history and names,
+# byte for byte), checked, named again from the history, recomputed after a design change, compared.
 set -euo pipefail
 tool=$1
 examples=$2
@@ -12,6 +13,10 @@ run() {  # NAME CHANGE... : the recipe with its parameters, then with the design
   "$tool" -q occt "$examples/$name.json" -o "$out/$name.model" --history "$out/$name.history.json"
   "$tool" -q occt "$examples/$name.json" -o "$out/$name.again.model" --history "$out/$name.again.history.json"
   cmp "$out/$name.history.json" "$out/$name.again.history.json"
+  # ... and byte-identical names.
+  "$tool" dump "$out/$name.model" >"$out/$name.dump"
+  "$tool" dump "$out/$name.again.model" >"$out/$name.again.dump"
+  cmp "$out/$name.dump" "$out/$name.again.dump"
   "$tool" -q check --strict "$out/$name.model"
   # The history names the same without OCCT: the same names as the model tevgn occt saved.
   "$tool" -q run "$out/$name.history.json" -o "$out/$name.run.model"
