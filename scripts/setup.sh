@@ -3,8 +3,9 @@
 # Usage: scripts/setup.sh [LANE...]   lanes: build (the library), tool (what the tevgn command needs on top
 # of build), test (build + tool + unit tests and benchmarks, the default; the benchmarks also measure
 # OpenSSL's MD5; and the Python module with its tests), python (build + tool + the Python module:
-# Debian's python3 development files, pybind11 and pytest), sanitize and fuzz (clang with its sanitizer runtimes, and the tool's libraries), format
-# (clang-format).
+# Debian's python3 development files, pybind11 and pytest), sanitize and fuzz (clang with its sanitizer
+# runtimes, and the tool's libraries), format (clang-format), occt (test + the OCCT development headers
+# and libraries, for the OCCT bridge).
 #
 # Each need is checked directly, on any distribution: a command on PATH, a C++20 compiler (CXX, default
 # g++; clang++ for sanitize and fuzz), a header that the compiler finds, a pkg-config module, a program
@@ -29,7 +30,8 @@ compiler_package() {
 }
 
 # A need is "kind|what|compiler|Debian package". Kinds: command (on PATH), compiler (compiles C++20),
-# header (the compiler finds it), pkg (a pkg-config module), link (a program links with these flags).
+# header (the compiler finds it), pkg (a pkg-config module), link (a program links with these flags),
+# occt (an OCCT header that the compiler finds in OCCT's own include folder).
 needs=()
 declare -A seen=()
 need() {
@@ -85,9 +87,22 @@ for lane in "${lanes[@]}"; do
       ;;
     python) library_needs "$cxx"; tool_needs "$cxx"; python_needs ;;
     format) need command clang-format "" clang-format ;;
-    *) echo "setup.sh: unknown lane '$lane' (build, tool, test, python, sanitize, fuzz, format)" >&2; exit 2 ;;
+    occt)
+      library_needs "$cxx"; tool_needs "$cxx"; test_needs "$cxx"
+      need occt Standard.hxx "$cxx" libocct-foundation-dev
+      need occt TopoDS_Shape.hxx "$cxx" libocct-modeling-data-dev
+      need occt BRepAlgoAPI_Fuse.hxx "$cxx" libocct-modeling-algorithms-dev
+      # Reading a triangulation (the pictures) includes it; Debian ships it with the visualization headers.
+      need occt NCollection_AliasedArray.hxx "$cxx" libocct-visualization-dev
+      # OCCT's CMake targets link libtbb.so, which only the development package holds.
+      need header tbb/tbb.h "$cxx" libtbb-dev
+      ;;
+    *) echo "setup.sh: unknown lane '$lane' (build, tool, test, python, sanitize, fuzz, format, occt)" >&2; exit 2 ;;
   esac
 done
+
+# Where OCCT installs its headers: Debian's packages, and a build from source installed in /usr/local.
+occt_include_folders=(/usr/include/opencascade /usr/local/include/opencascade)
 
 # Whether the need is met; a need that cannot be checked (no compiler, no pkg-config) is not.
 present() {
@@ -105,6 +120,15 @@ present() {
         printf '#include <%s>\n' "$what" | "$compiler" -std=c++20 -E -x c++ - -o /dev/null >/dev/null 2>&1
       ;;
     pkg) command -v pkg-config >/dev/null 2>&1 && pkg-config --exists "$what" ;;
+    occt)
+      local folder
+      for folder in "${occt_include_folders[@]}"; do
+        command -v "$compiler" >/dev/null 2>&1 &&
+          printf '#include <%s>\n' "$what" |
+          "$compiler" -std=c++20 -E -x c++ -I"$folder" - -o /dev/null >/dev/null 2>&1 && return 0
+      done
+      return 1
+      ;;
     link)
       # A fuzz target's entry point; a program of its own with main when libFuzzer does not bring one.
       local program='extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }'
@@ -122,6 +146,7 @@ describe() {
     compiler) echo "a C++20 compiler $what (set CXX to use another)" ;;
     header) echo "the header <$what>, as $compiler sees it" ;;
     pkg) echo "the pkg-config module $what" ;;
+    occt) echo "the OCCT header <$what> in ${occt_include_folders[*]}, as $compiler sees it" ;;
     link) echo "the sanitizer runtimes: $compiler $what does not link" ;;
   esac
 }

@@ -26,6 +26,9 @@
 #include "TEVGNModelVersion.h"
 #include "TEVGNName.h"
 #include "Traces.h"
+#ifdef TEVGN_WITH_OCCT
+#include "OcctCommand.h"
+#endif
 
 namespace {
 
@@ -381,6 +384,10 @@ int main(int argc, char** argv) {
     command->add_option("--body", options.body, "only this body (its name, or @N for the Nth)");
   }
   for (CLI::App* command : {run, dump, check, resolve, diff, demo, traces}) command->fallthrough();
+#ifdef TEVGN_WITH_OCCT
+  OcctOptions occtOptions;
+  CLI::App* occt = AddOcctCommand(app, occtOptions);
+#endif
 
   try {
     app.parse(argc, argv);
@@ -414,6 +421,9 @@ int main(int argc, char** argv) {
     if (*demo)
       return output.Finish(RunDemo(options.folder, options.trace, ToolPath(argv[0]), std::cout, std::cerr));
     if (*traces) return output.Finish(Traces());
+#ifdef TEVGN_WITH_OCCT
+    if (*occt) return output.Finish(RunOcct(occtOptions, options.quiet, options.trace, std::cout, std::cerr));
+#endif
   } catch (const HistoryError& error) {
     std::cerr << error.what() << "\n";
     return kBadInput;

@@ -19,7 +19,7 @@ namespace tevgn_test {
 
 namespace {
 
-// Runs the tool, through /bin/sh under a limit when iLimit is not empty ("-v 100000": ulimit's
+// Runs the tool, through /bin/sh under a limit when iLimit is not empty ("-d 100000": ulimit's
 // arguments); with iPipeBytes, its output goes into a pipe closed after that many bytes are read.
 ToolResult Spawn(const std::vector<std::string>& iArguments, const std::vector<std::string>& iEnvironment,
                  const std::string* iInput, const std::string& iLimit = {},
@@ -100,7 +100,7 @@ ToolResult RunToolWithInput(const std::vector<std::string>& iArguments, const st
 }
 
 ToolResult RunToolWithMemoryLimit(const std::vector<std::string>& iArguments, unsigned iKiB) {
-  return Spawn(iArguments, {}, nullptr, "-v " + std::to_string(iKiB));
+  return Spawn(iArguments, {}, nullptr, "-d " + std::to_string(iKiB));
 }
 
 ToolResult RunToolWithFileSizeLimit(const std::vector<std::string>& iArguments, unsigned iBlocks) {

@@ -20,7 +20,9 @@ ToolResult RunTool(const std::vector<std::string>& iArguments,
 // The same with iInput as the tool's standard input (otherwise empty).
 ToolResult RunToolWithInput(const std::vector<std::string>& iArguments, const std::string& iInput);
 
-// The same under an address-space limit (ulimit -v, in KiB), for out-of-memory paths. Sanitizers'
+// The same under a limit of the process's data (ulimit -d, in KiB: its heap and other private writable
+// memory), for out-of-memory paths. A data limit rather than an address-space limit, so that the
+// shared libraries the tool maps (OCCT's, where the bridge is built) do not count. Sanitizers'
 // allocators reserve more than any such limit allows: callers skip under them.
 ToolResult RunToolWithMemoryLimit(const std::vector<std::string>& iArguments, unsigned iKiB);
 

@@ -580,14 +580,14 @@ TEST_F(ToolTest, SystemFailuresExitWithTheirOwnCode) {
       "to an existing folder or give one with --dir FOLDER\n");
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers' allocators do not run under an address-space limit";
+  GTEST_SKIP() << "the sanitizers' allocators do not run under a memory limit";
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  GTEST_SKIP() << "the sanitizers' allocators do not run under an address-space limit";
+  GTEST_SKIP() << "the sanitizers' allocators do not run under a memory limit";
 #endif
 #endif
-  // Out of memory in 100 MB of address space: reading one 48 MiB string, and keeping four million cells
-  // (whose freeing runs as the failure unwinds).
+  // Out of memory in 60 MB of data: reading one 64 MiB string, and keeping four million cells (whose
+  // freeing runs as the failure unwinds).
   struct Exhausting {
     const char* what;
     std::string history;
@@ -596,7 +596,7 @@ TEST_F(ToolTest, SystemFailuresExitWithTheirOwnCode) {
   for (int i = 0; i < 4000000; ++i) cells += (i ? ",\"c" : "\"c") + std::to_string(i) + "\"";
   const Exhausting cases[] = {
       {"a long string",
-       "{\"version\": 1, \"description\": \"" + std::string(48u << 20, 'x') + "\", \"operations\": []}"},
+       "{\"version\": 1, \"description\": \"" + std::string(64u << 20, 'x') + "\", \"operations\": []}"},
       {"many cells",
        "{\"version\": 1, \"operations\": [{\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\", \"body\": "
        "\"A\", "
@@ -608,7 +608,7 @@ TEST_F(ToolTest, SystemFailuresExitWithTheirOwnCode) {
     SCOPED_TRACE(exhausting.what);
     WriteFile(local.File("h.json"), exhausting.history);
     const ToolResult memory =
-        RunToolWithMemoryLimit({"run", local.File("h.json"), "-o", local.File("m")}, 100000);
+        RunToolWithMemoryLimit({"run", local.File("h.json"), "-o", local.File("m")}, 60000);
     EXPECT_EQ(memory.exitCode, 3) << memory.err;
     EXPECT_EQ(memory.err, "tevgn: out of memory\n");
     EXPECT_FALSE(std::filesystem::exists(local.File("m")));
@@ -956,10 +956,10 @@ TEST_F(ToolTest, OutputThatCannotBeWrittenEndsWithoutASignal) {
 // list of every equal cell took 32 MB), both within 30 MB of address space.
 TEST_F(ToolTest, InspectingSharedNamesTakesMemoryLinearInTheCells) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers' allocators do not run under an address-space limit";
+  GTEST_SKIP() << "the sanitizers' allocators do not run under a memory limit";
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  GTEST_SKIP() << "the sanitizers' allocators do not run under an address-space limit";
+  GTEST_SKIP() << "the sanitizers' allocators do not run under a memory limit";
 #endif
 #endif
   constexpr int kCells = 2000;
