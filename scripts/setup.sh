@@ -2,7 +2,7 @@
 # Checks that what a command of the project needs is there, and installs what is missing when it can.
 # Usage: scripts/setup.sh [LANE...]   lanes: build (the library), tool (what the tevgn command needs on top
 # of build), test (build + tool + unit tests and benchmarks, the default; the benchmarks also measure
-# OpenSSL's MD5), sanitize and fuzz (clang with its sanitizer runtimes, and the tool's libraries), format
+# OpenSSL's MD5, and OCCT's naming as the peer of BM_Operations), sanitize and fuzz (clang with its sanitizer runtimes, and the tool's libraries), format
 # (clang-format).
 #
 # Each need is checked directly, on any distribution: a command on PATH, a C++20 compiler (CXX, default
@@ -66,6 +66,11 @@ for lane in "${lanes[@]}"; do
       library_needs "$cxx"; tool_needs "$cxx"; test_needs "$cxx"
       need header benchmark/benchmark.h "$cxx" libbenchmark-dev
       need header openssl/md5.h "$cxx" libssl-dev
+      # The benchmarks' peer: OCCT's naming and shapes, and the TBB library its CMake package links.
+      need header opencascade/Standard.hxx "$cxx" libocct-foundation-dev
+      need header opencascade/BRep_Builder.hxx "$cxx" libocct-modeling-data-dev
+      need header opencascade/TNaming_Builder.hxx "$cxx" libocct-ocaf-dev
+      need header tbb/tbb.h "$cxx" libtbb-dev
       ;;
     sanitize | fuzz)
       library_needs clang++; tool_needs clang++; test_needs clang++
