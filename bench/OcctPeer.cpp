@@ -23,7 +23,8 @@ bool OcctPeer::Available() {
 OcctPeer::OcctPeer(int iCells) : _data(std::make_unique<Data>()) {
   BRep_Builder builder;
   _data->shapes.resize(static_cast<std::size_t>(iCells));
-  for (int i = 0; i < iCells; ++i) builder.MakeVertex(_data->shapes[static_cast<std::size_t>(i)], gp_Pnt(i, 0, 0), 1e-7);
+  for (int i = 0; i < iCells; ++i)
+    builder.MakeVertex(_data->shapes[static_cast<std::size_t>(i)], gp_Pnt(i, 0, 0), 1e-7);
 }
 
 OcctPeer::~OcctPeer() = default;

@@ -101,8 +101,8 @@ Plan MakePlan(int iKind, int iTotalCells) {
     size = std::min(size, 200 + iTotalCells - plan.cells);
     Plan::Operation op{{}, plan.cells, 0};
     // Inputs of new names come from the operation before and the one before it (cells with simple names).
-    const int poolFirst = plan.operations.size() > 1 ? plan.operations[plan.operations.size() - 2].firstCell
-                                                     : before.firstCell;
+    const int poolFirst =
+        plan.operations.size() > 1 ? plan.operations[plan.operations.size() - 2].firstCell : before.firstCell;
     const int poolEnd = before.firstCell + before.cells;
     auto simpleCell = [&] {
       for (;;) {
@@ -127,8 +127,9 @@ Plan MakePlan(int iKind, int iTotalCells) {
         item.inputs = {before.firstCell + draw.Below(before.cells)};
         if (item.kind == Item::kModify && draw.Below(5) == 0 && op.cells + 2 <= size) item.outputs = 2;
       }
-      const bool composed = item.kind == Item::kMerge ||
-                            (item.kind != Item::kNew && plan.composed[static_cast<std::size_t>(item.inputs[0])]);
+      const bool composed =
+          item.kind == Item::kMerge ||
+          (item.kind != Item::kNew && plan.composed[static_cast<std::size_t>(item.inputs[0])]);
       for (int o = 0; o < item.outputs; ++o) plan.composed.push_back(composed);
       op.cells += item.outputs;
       plan.cells += item.outputs;
@@ -155,8 +156,8 @@ struct Model {
       auto journal = std::make_unique<TEVNUVJournalList>();
       int next = op.firstCell;
       for (const PlannedItem& planned : op.items) {
-        const int type = planned.kind == Item::kNew    ? kTEVNUVItemCreate
-                         : planned.kind == Item::kKeep ? kTEVNUVItemKeep
+        const int type = planned.kind == Item::kNew      ? kTEVNUVItemCreate
+                         : planned.kind == Item::kKeep   ? kTEVNUVItemKeep
                          : planned.kind == Item::kModify ? kTEVNUVItemModify
                                                          : kTEVNUVItemMerge;
         TEVNUVJournalItem* item = journal->AppendItem(type);
@@ -164,7 +165,8 @@ struct Model {
           BenchRequire(item->AddFirstObj(cells[static_cast<std::size_t>(input)]), "AddFirstObj");
         for (int o = 0; o < planned.outputs; ++o)
           BenchRequire(item->AddLastObj(cells[static_cast<std::size_t>(next++)]), "AddLastObj");
-        if (!planned.text.empty()) BenchRequire(item->SetAssociatedInfo(planned.text.c_str()), "SetAssociatedInfo");
+        if (!planned.text.empty())
+          BenchRequire(item->SetAssociatedInfo(planned.text.c_str()), "SetAssociatedInfo");
       }
       char text[48];
       std::snprintf(text, sizeof text, "6ba7b810-9dad-11d1-80b4-%012zx", k + 1);
@@ -210,7 +212,8 @@ Messages GatherMessages(const Plan& iPlan, Model& iModel) {
     for (const PlannedItem& item : op.items) {
       if (item.kind == Item::kNew) {
         std::vector<std::string> inputs;
-        for (int input : item.inputs) inputs.push_back(NameString(iModel.cells[static_cast<std::size_t>(input)]));
+        for (int input : item.inputs)
+          inputs.push_back(NameString(iModel.cells[static_cast<std::size_t>(input)]));
         std::sort(inputs.begin(), inputs.end());
         inputs.erase(std::unique(inputs.begin(), inputs.end()), inputs.end());
         std::string message = std::string(prefix.View()) + item.text;
@@ -311,7 +314,8 @@ void BM_Operations(benchmark::State& state) {
       const Messages messages = GatherMessages(plan, *model);
       for (std::size_t k = 0; k < messages.perOperation.size(); ++k) {
         for (std::size_t m = 0; m < messages.perOperation[k].size(); ++m) {
-          if (Md5Hex(messages.perOperation[k][m]) != messages.expected[k][m]) BenchRequire(E_FAIL, "the floor's message");
+          if (Md5Hex(messages.perOperation[k][m]) != messages.expected[k][m])
+            BenchRequire(E_FAIL, "the floor's message");
         }
         floor += DigestOperationFloor(messages.perOperation[k]);
       }

@@ -66,10 +66,12 @@ for lane in "${lanes[@]}"; do
       library_needs "$cxx"; tool_needs "$cxx"; test_needs "$cxx"
       need header benchmark/benchmark.h "$cxx" libbenchmark-dev
       need header openssl/md5.h "$cxx" libssl-dev
-      # The benchmarks' peer: OCCT's naming and shapes, and the TBB library its CMake package links.
-      need header opencascade/Standard.hxx "$cxx" libocct-foundation-dev
-      need header opencascade/BRep_Builder.hxx "$cxx" libocct-modeling-data-dev
-      need header opencascade/TNaming_Builder.hxx "$cxx" libocct-ocaf-dev
+      # The benchmarks' peer: OCCT's naming and shapes, and the TBB library its CMake package links. OCCT's
+      # headers include each other without their folder, so each package is checked by one that
+      # includes nothing.
+      need header opencascade/Standard_Version.hxx "$cxx" libocct-foundation-dev
+      need header opencascade/TopAbs_ShapeEnum.hxx "$cxx" libocct-modeling-data-dev
+      need header opencascade/TNaming_Evolution.hxx "$cxx" libocct-ocaf-dev
       need header tbb/tbb.h "$cxx" libtbb-dev
       ;;
     sanitize | fuzz)
