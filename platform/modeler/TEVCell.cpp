@@ -32,6 +32,9 @@ TEVCell::~TEVCell() {
     _firstAttribute = nullptr;
     attribute->Release();
   }
+  // From here on the object is no longer a cell, as a dynamic_cast would tell during the bases'
+  // destructors.
+  SetObjectKind(ObjectKind::kOther);
 }
 
 TEVNUVAttribute* TEVCell::FindAttribute(const TEVNUVAttrId* iId) const {
