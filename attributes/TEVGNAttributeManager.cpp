@@ -36,10 +36,30 @@ TEVGNAttributeManager::~TEVGNAttributeManager() {
       couple->name->Release();
       // The attribute's creation reference: an attribute that no cell carries any more goes now.
       couple->attribute->Release();
-      delete couple;
     }
     _table.reset();
   }
+}
+
+void TEVGNAttributeManager::ReserveCouples(int iCouples) {
+  if (iCouples <= 0) return;
+  _table->ReserveFor(iCouples);
+  if (_coupleBlocks.empty()) _coupleBlockSize = static_cast<std::size_t>(iCouples);
+}
+
+TEVGNNameToNameAttribute* TEVGNAttributeManager::NewCouple() {
+  if (_coupleBlocks.empty() || _couplesInLastBlock == _coupleBlockSize) {
+    // The first block as reserved (16 unless told), each next one twice the last.
+    const std::size_t size = _coupleBlockSize == 0   ? 16
+                             : _coupleBlocks.empty() ? _coupleBlockSize
+                                                     : 2 * _coupleBlockSize;
+    // Room for the block's pointer first: a vector that cannot grow then loses no block.
+    _coupleBlocks.reserve(_coupleBlocks.size() + 1);
+    _coupleBlocks.push_back(std::make_unique_for_overwrite<TEVGNNameToNameAttribute[]>(size));
+    _coupleBlockSize = size;
+    _couplesInLastBlock = 0;
+  }
+  return &_coupleBlocks.back()[_couplesInLastBlock++];
 }
 
 ULONG TEVGNAttributeManager::AddRef() {
@@ -71,11 +91,12 @@ HRESULT TEVGNAttributeManager::GetOrCreateAttributeFromName(TEVGNName* iName,
   // The couple takes the attribute's creation reference, and one reference on the name; if the table
   // refuses it, the name's is given back and the creation reference stays with oAttribute.
   TEVGNRefPtr<TEVGNName> coupleName = TEVGNRefPtr<TEVGNName>::Share(iName);
-  auto couple = std::make_unique<TEVGNNameToNameAttribute>(TEVGNNameToNameAttribute{iName, oAttribute});
-  if (_table->Insert(couple.get()) <= 0)
+  TEVGNNameToNameAttribute* couple = NewCouple();
+  *couple = TEVGNNameToNameAttribute{iName, oAttribute};
+  // A refused couple stays unused in its block, which the manager frees with the others.
+  if (_table->Insert(couple) <= 0)
     return TEVGNFail(400, "TEVGNAttributeManager::GetOrCreateAttributeFromName");
   (void)coupleName.Detach();
-  (void)couple.release();
 
   oAttribute->AddRef();  // the caller's
   return S_OK;

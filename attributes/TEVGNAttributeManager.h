@@ -8,7 +8,9 @@
 // plus one, and afterwards one per carrying cell: the attributes stay on their cells with their names.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "TEVGNNameManager.h"
 #include "TEVGNNameToNameAttribute.h"
@@ -44,10 +46,21 @@ class TEVGNAttributeManager : public TEVGNNameManager {
   // otherwise the last equal one of the chain; null when none is, or when the name has no key.
   TEVGNNameToNameAttribute* GetCouple(const TEVGNName* iName) const;
 
+  // Room for about iCouples couples, taken at once (a journal translator knows how many items it
+  // will read): the table and the couples' block are not regrown one step at a time.
+  void ReserveCouples(int iCouples);
+
   // The couples stored (for tests and diagnostics).
   int GetCoupleCount() const { return _table ? _table->Size() : 0; }
 
  private:
+  // Room for one more couple, in a block of the manager's: a manager makes many couples and frees
+  // them all at once, so they come in blocks that double in size rather than one allocation each.
+  TEVGNNameToNameAttribute* NewCouple();
+
   std::unique_ptr<TEVSysSimpleHashTable> _table;
+  std::vector<std::unique_ptr<TEVGNNameToNameAttribute[]>> _coupleBlocks;
+  std::size_t _coupleBlockSize = 0;  // of the last block
+  std::size_t _couplesInLastBlock = 0;
   int _count = 1;
 };

@@ -150,6 +150,11 @@ int main(int argc, char** argv) {
 #else
   benchmark::AddCustomContext("TEVGNModel assertions", "on: timings are not representative");
 #endif
+#ifdef TEVGN_BENCH_OCCT
+  benchmark::AddCustomContext("OCCT peer", TEVGN_BENCH_OCCT);
+#else
+  benchmark::AddCustomContext("OCCT peer", "not built (CMake did not find OpenCASCADE)");
+#endif
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   // Colours only on a terminal: the output is often kept in files.

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -16,11 +17,12 @@
 
 HRESULT TEVGNNameComposed::Stream(TEVMathStream& ioStream) {
   TEVGNNameRoot::Stream(ioStream);
-  ioStream.WriteULong(static_cast<std::uint32_t>(_strings.Size()), "");
+  const std::span<const TEVUnicodeString> strings = ContentView();
+  ioStream.WriteULong(static_cast<std::uint32_t>(strings.size()), "");
   // A composed name without strings is refused, but only after its count: the record in the stream
   // stays complete (it reads back as the same name), so the next record's bytes are not taken as a count.
-  if (_strings.Size() == 0) return TEVGNFail(200, "TEVGNNameComposed::Stream");
-  for (int i = 1; i <= _strings.Size(); ++i) ioStream.WriteString(_strings[i].CastToCharPtr(), "");
+  if (strings.empty()) return TEVGNFail(200, "TEVGNNameComposed::Stream");
+  for (const TEVUnicodeString& s : strings) ioStream.WriteString(s.CastToCharPtr(), "");
   return S_OK;
 }
 
@@ -48,7 +50,11 @@ HRESULT TEVGNNameComposed::Unstream(TEVMathStream& ioStream, TEVGNName*& oName) 
 }
 
 HRESULT TEVGNNameComposed::GetContent(TEVListValTEVUnicodeString& ioContent) const {
-  ioContent.Append(_strings);
+  if (_isSingle) {
+    ioContent.Append(_single);
+  } else {
+    ioContent.Append(_strings);
+  }
   return S_OK;
 }
 
@@ -56,10 +62,11 @@ HRESULT TEVGNNameComposed::GetContentNames(TEVListPtrTEVGNName& oNames) const {
   oNames.RemoveAll(TEVCollec::ReleaseAllocatedMemory);
   // Built aside first: a failure part-way releases what was built and leaves the list empty.
   std::vector<TEVGNRefPtr<TEVGNName>> built;
-  built.reserve(static_cast<std::size_t>(_strings.Size()));
-  for (int i = 1; i <= _strings.Size(); ++i) {
+  const std::span<const TEVUnicodeString> strings = ContentView();
+  built.reserve(strings.size());
+  for (const TEVUnicodeString& s : strings) {
     TEVGNRefPtr<TEVGNName> name;
-    if (FAILED(TEVGNNameSimple::CreateSimpleName(_strings[i], name.Out())))
+    if (FAILED(TEVGNNameSimple::CreateSimpleName(s, name.Out())))
       return TEVGNFail(100, "TEVGNNameComposed::GetContentNames");
     built.push_back(std::move(name));
   }
@@ -70,23 +77,30 @@ HRESULT TEVGNNameComposed::GetContentNames(TEVListPtrTEVGNName& oNames) const {
   return S_OK;
 }
 
-HRESULT TEVGNNameComposed::ComputeHashKey(unsigned int& oKey) const {
-  oKey = 0;
-  const int n = _strings.Size();
-  if (n == 0) return TEVGNFail(100, "TEVGNNameComposed::ComputeHashKey");
+void TEVGNNameComposed::KeepKey() {
+  const std::span<const TEVUnicodeString> strings = ContentView();
+  const unsigned int n = static_cast<unsigned int>(strings.size());
   // Each key is divided before adding, so the key does not depend on the order of the strings and a
   // single string gives the key of the simple name of that string.
   unsigned int key = 0;
-  for (const TEVUnicodeString& s : _strings.View()) key += s.ComputeHashKey() / static_cast<unsigned int>(n);
-  oKey = key;
+  for (const TEVUnicodeString& s : strings) key += s.ComputeHashKey() / n;
+  KeepHashKey(n != 0, key);
+}
+
+HRESULT TEVGNNameComposed::ComputeHashKey(unsigned int& oKey) const {
+  oKey = 0;
+  if (!HasHashKey()) return TEVGNFail(100, "TEVGNNameComposed::ComputeHashKey");
+  oKey = HashKey();
   return S_OK;
 }
 
 HRESULT TEVGNNameComposed::Dump(std::ostream& ioStream) const {
   ioStream << "Composed name : ";
-  for (int i = 1; i <= _strings.Size(); ++i) {
-    if (i > 1) ioStream << ",";
-    ioStream << _strings[i].CastToCharPtr();
+  bool first = true;
+  for (const TEVUnicodeString& s : ContentView()) {
+    if (!first) ioStream << ",";
+    ioStream << s.CastToCharPtr();
+    first = false;
   }
   ioStream << std::endl;
   return S_OK;

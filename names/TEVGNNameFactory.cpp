@@ -84,11 +84,6 @@ namespace {
 constexpr int kDigestBytes = 16;
 constexpr int kDigestChars = 2 * kDigestBytes;
 
-struct OperatorDelete {
-  void operator()(unsigned char* p) const { ::operator delete(p); }
-};
-using DigestBuffer = std::unique_ptr<unsigned char, OperatorDelete>;
-
 // "%02x" of every byte, in order: 32 lowercase hexadecimal digits. Formatting functions cost more than
 // the digest; with SSE2 the 16 bytes are rendered at once.
 void RenderHex(const unsigned char* iBytes, char* oText) {
@@ -435,28 +430,44 @@ HRESULT TEVGNNameFactory::CreateGNName(TEVGNOperationId& iOperationId, const TEV
   const std::size_t prefixLength = message.View().size();
 
   char text[kDigestChars];
+  // The digests of a composed result; the first run's stays in firstText until a second run comes, so
+  // a result of one run (the usual one) needs no list.
+  char firstText[kDigestChars];
+  long long runs = 0;
   TEVListValTEVUnicodeString digests;
-  if (m > 1) digests.Reserve(static_cast<int>(std::min<long long>(walk.RunBound(), 1 << 20)));
   // With no combination, the prefix alone is digested once.
   for (bool first = true; m == 0 ? first : walk.NextRun(); first = false) {
     if (m != 0) {
       message.Truncate(prefixLength);
       walk.Join(message);
     }
-    unsigned char* raw = nullptr;
+    unsigned char digest[kDigestBytes];
     int length = 0;
     // The byte length of the narrow text: a count of characters would cut non-ASCII messages short.
     const std::string_view bytes = message.View();
-    const int rc = VORSysHash_Digest(0, bytes.data(), static_cast<int>(bytes.size()), raw, length);
-    const DigestBuffer digest(raw);
+    const int rc =
+        VORSysHash_DigestTo(0, bytes.data(), static_cast<int>(bytes.size()), digest, kDigestBytes, length);
     if (rc < 0 || length != kDigestBytes) return TEVGNFail(300, "TEVGNNameFactory::CreateGNName");
-    RenderHex(digest.get(), text);
-    if (m > 1) digests.Append(TEVUnicodeString(std::string_view(text, kDigestChars)));
+    RenderHex(digest, text);
+    if (m > 1) {
+      if (runs == 0) {
+        std::memcpy(firstText, text, kDigestChars);
+      } else {
+        if (runs == 1) {
+          digests.Reserve(static_cast<int>(std::min<long long>(walk.RunBound(), 1 << 20)));
+          digests.Append(TEVUnicodeString(std::string_view(firstText, kDigestChars)));
+        }
+        digests.Append(TEVUnicodeString(std::string_view(text, kDigestChars)));
+      }
+    }
+    ++runs;
   }
 
   TEVGNRefPtr<TEVGNName> name;
   if (m <= 1) {
     name.Reset(new TEVGNNameSimple(std::string_view(text, kDigestChars)));
+  } else if (runs == 1) {
+    name.Reset(new TEVGNNameComposed(std::string_view(firstText, kDigestChars)));
   } else {
     if (digests.Size() > 1) digests.RemoveDuplicates();
     name.Reset(new TEVGNNameComposed(std::move(digests)));

@@ -30,6 +30,17 @@ class TEVGNNameRoot : public TEVGNName {
   TEVGNNameRoot() = default;
   ~TEVGNNameRoot() override = default;
 
+  // The key that ComputeHashKey gives, kept by the concrete kind's constructor: a name never changes,
+  // and a manager asks for the key of each name it meets at least twice (lookup, then insert).
+  void KeepHashKey(bool iHasKey, unsigned int iKey) {
+    _hasHashKey = iHasKey;
+    _hashKey = iKey;
+  }
+  bool HasHashKey() const { return _hasHashKey; }
+  unsigned int HashKey() const { return _hashKey; }
+
  private:
   int _count = 1;
+  unsigned int _hashKey = 0;
+  bool _hasHashKey = false;
 };

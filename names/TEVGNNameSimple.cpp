@@ -41,8 +41,8 @@ HRESULT TEVGNNameSimple::GetContentNames(TEVListPtrTEVGNName& /*oNames*/) const 
 
 HRESULT TEVGNNameSimple::ComputeHashKey(unsigned int& oKey) const {
   oKey = 0;
-  if (_text.GetLengthInChar() == 0) return TEVGNFail(100, "TEVGNNameSimple::ComputeHashKey");
-  oKey = _text.ComputeHashKey();
+  if (!HasHashKey()) return TEVGNFail(100, "TEVGNNameSimple::ComputeHashKey");
+  oKey = HashKey();
   return S_OK;
 }
 

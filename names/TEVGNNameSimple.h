@@ -9,10 +9,10 @@
 class TEVGNNameSimple final : public TEVGNNameRoot {
  public:
   // Copies the text; checks nothing (CreateSimpleName does).
-  explicit TEVGNNameSimple(const TEVUnicodeString& iText) : _text(iText) {}
-  explicit TEVGNNameSimple(TEVUnicodeString&& iText) : _text(std::move(iText)) {}
+  explicit TEVGNNameSimple(const TEVUnicodeString& iText) : _text(iText) { KeepKey(); }
+  explicit TEVGNNameSimple(TEVUnicodeString&& iText) : _text(std::move(iText)) { KeepKey(); }
   // Builds the text in place from its bytes.
-  explicit TEVGNNameSimple(std::string_view iText) : _text(iText) {}
+  explicit TEVGNNameSimple(std::string_view iText) : _text(iText) { KeepKey(); }
 
   HRESULT Stream(TEVMathStream& ioStream) override;
   bool IsSimple() const override { return true; }
@@ -33,5 +33,11 @@ class TEVGNNameSimple final : public TEVGNNameRoot {
   ~TEVGNNameSimple() override = default;
 
  private:
+  // A text without any character has no key.
+  void KeepKey() {
+    const bool hasKey = _text.GetLengthInChar() != 0;
+    KeepHashKey(hasKey, hasKey ? _text.ComputeHashKey() : 0);
+  }
+
   TEVUnicodeString _text;
 };

@@ -2,10 +2,10 @@
 # Checks that what a command of the project needs is there, and installs what is missing when it can.
 # Usage: scripts/setup.sh [LANE...]   lanes: build (the library), tool (what the tevgn command needs on top
 # of build), test (build + tool + unit tests and benchmarks, the default; the benchmarks also measure
-# OpenSSL's MD5; and the Python module with its tests), python (build + tool + the Python module:
-# Debian's python3 development files, pybind11 and pytest), sanitize and fuzz (clang with its sanitizer
-# runtimes, and the tool's libraries), format (clang-format), occt (test + the OCCT development headers
-# and libraries, for the OCCT bridge).
+# OpenSSL's MD5, and OCCT's naming as the peer of BM_Operations; and the Python module with its tests),
+# python (build + tool + the Python module: Debian's python3 development files, pybind11 and pytest),
+# sanitize and fuzz (clang with its sanitizer runtimes, and the tool's libraries), format (clang-format),
+# occt (test + the OCCT development headers and libraries, for the OCCT bridge).
 #
 # Each need is checked directly, on any distribution: a command on PATH, a C++20 compiler (CXX, default
 # g++; clang++ for sanitize and fuzz), a header that the compiler finds, a pkg-config module, a program
@@ -75,6 +75,13 @@ for lane in "${lanes[@]}"; do
       library_needs "$cxx"; tool_needs "$cxx"; test_needs "$cxx"; python_needs
       need header benchmark/benchmark.h "$cxx" libbenchmark-dev
       need header openssl/md5.h "$cxx" libssl-dev
+      # The benchmarks' peer: OCCT's naming and shapes, and the TBB library its CMake package links. OCCT's
+      # headers include each other without their folder, so each package is checked by one that
+      # includes nothing.
+      need header opencascade/Standard_Version.hxx "$cxx" libocct-foundation-dev
+      need header opencascade/TopAbs_ShapeEnum.hxx "$cxx" libocct-modeling-data-dev
+      need header opencascade/TNaming_Evolution.hxx "$cxx" libocct-ocaf-dev
+      need header tbb/tbb.h "$cxx" libtbb-dev
       ;;
     sanitize | fuzz)
       library_needs clang++; tool_needs clang++; test_needs clang++

@@ -1,5 +1,7 @@
 #include "TEVGNJournalTranslator.h"
 
+#include <algorithm>
+
 #include "TEVBody.h"
 #include "TEVCell.h"
 #include "TEVGNName.h"
@@ -24,9 +26,7 @@ HRESULT TEVGNJournalTranslator::CreateTEVGNJournalTranslator(TEVGNOperationId& i
 }
 
 TEVGNJournalTranslator::TEVGNJournalTranslator(TEVGNOperationId& iOperationId)
-    : _operationId(&iOperationId),
-      _namedCells(0, TEVCellHashTable::HashKeyFunction, TEVCellHashTable::CompareFunction),
-      _manager(new TEVGNAttributeManager()) {}
+    : _operationId(&iOperationId), _namedMark(TEVCell::NewMark()), _manager(new TEVGNAttributeManager()) {}
 
 TEVGNJournalTranslator::~TEVGNJournalTranslator() {
   // Deleted, not released: the translator owns the manager outright.
@@ -37,8 +37,6 @@ TEVGNJournalTranslator::~TEVGNJournalTranslator() {
 HRESULT TEVGNJournalTranslator::ConvertJournalToNaming(const TEVBody_var& iBody,
                                                        TEVNUVJournalList& ioJournal) {
   TEVListPtrTEVCell expected;
-  // Serves only the one report of the expected cells below; its table stays empty.
-  TEVGNAttributeManager reporter;
 
   // The body whose cells the items may name, for the walk only.
   struct BodyOfTheWalk {
@@ -47,6 +45,9 @@ HRESULT TEVGNJournalTranslator::ConvertJournalToNaming(const TEVBody_var& iBody,
   } const walking{_body = iBody.GetPointer()};
 
   ioJournal.Tass();
+  // Each item makes at most one name, and the completion one more: room for them at once, up to a
+  // bound past which growing costs little beside the items themselves.
+  _manager->ReserveCouples(std::min(ioJournal.GetEntryCount() + 1, 1024));
   for (TEVNUVJournal* entry = ioJournal.Next(nullptr); entry; entry = ioJournal.Next(entry)) {
     TEVNUVJournalItem* item = entry->GetItem();
     if (!item) continue;
@@ -55,7 +56,8 @@ HRESULT TEVGNJournalTranslator::ConvertJournalToNaming(const TEVBody_var& iBody,
     }
   }
 
-  if (FAILED(reporter.BatchGet(iBody, expected, nullptr))) {
+  // Without a list of names, BatchGet only reports the expected cells: the manager's table is not read.
+  if (FAILED(_manager->BatchGet(iBody, expected, nullptr))) {
     return TEVGNFail(200, "TEVGNJournalTranslator::ConvertJournalToNaming");
   }
   // Every unnamed expected cell receives the name of the identifier alone. That name is the same for
@@ -73,7 +75,7 @@ HRESULT TEVGNJournalTranslator::ConvertJournalToNaming(const TEVBody_var& iBody,
   for (int i = 1; i <= count; ++i) {
     const TEVCell_var cell(cells.GetObjectAt(i));
     if (!cell) return TEVGNFail(300, "TEVGNJournalTranslator::ConvertJournalToNaming");
-    if (_namedCells.Locate(cell.GetPointer())) continue;
+    if (cell->HasMark(_namedMark)) continue;
     if (firstNamed) {
       // Cannot fail: both cells are cells and the first carries the attribute.
       if (FAILED(_manager->TransferName(firstNamed, cell))) {
@@ -103,11 +105,12 @@ HRESULT TEVGNJournalTranslator::ConvertItemToNaming(TEVNUVJournalItem* iItem) {
   const TEVListPtrTEVGeometry& out = _outputs;
   iItem->GetFirstObjs(_inputs);
   iItem->GetLastObjs(_outputs);
-  TEVUnicodeString text;
+  // The text is read into the translator's strings, which keep their storage from item to item.
+  TEVUnicodeString& text = _text;
+  text = "";
   if (const TEVNUVJournalInfo* info = iItem->GetAssociatedInfo()) {
-    TEVString narrow;
-    info->GetText(narrow);
-    text = narrow.CastToCharPtr();
+    info->GetText(_narrowText);
+    text = _narrowText.CastToCharPtr();
   }
   const int type = iItem->GetType();
 
@@ -124,7 +127,7 @@ HRESULT TEVGNJournalTranslator::ConvertItemToNaming(TEVNUVJournalItem* iItem) {
   }
 
   if (type == kTEVNUVItemCreate || type == kTEVNUVItemMerge) {
-    TEVListPtrTEVGNName names(in.Size());  // room for every input's name at once
+    TEVListPtrTEVGNName& names = _names;
     if (FAILED(GetNamesOf(in, names))) return TEVGNFail(100, "TEVGNJournalTranslator::ConvertItemToNaming");
     // One name per item, whatever the number of outputs: they all share its attribute.
     TEVGNRefPtr<TEVGNName> name;
@@ -141,7 +144,7 @@ HRESULT TEVGNJournalTranslator::ConvertItemToNaming(TEVNUVJournalItem* iItem) {
       if (FAILED(_manager->AddNameToCell(cell, name.Get()))) {
         return TEVGNFail(600, "TEVGNJournalTranslator::ConvertItemToNaming");
       }
-      _namedCells.Insert(cell.GetPointer());
+      cell->SetMark(_namedMark);
     }
   } else if (type == kTEVNUVItemKeep || type == kTEVNUVItemModify) {
     if (in.Size() != 1) return TEVGNFail(700, "TEVGNJournalTranslator::ConvertItemToNaming");
@@ -154,7 +157,7 @@ HRESULT TEVGNJournalTranslator::ConvertItemToNaming(TEVNUVJournalItem* iItem) {
       if (FAILED(_manager->TransferName(source, target))) {
         return TEVGNFail(1000, "TEVGNJournalTranslator::ConvertItemToNaming");
       }
-      _namedCells.Insert(target.GetPointer());
+      target->SetMark(_namedMark);
     }
   }
   return S_OK;

@@ -17,15 +17,18 @@
 // keeps both alive while the translator lives.
 #pragma once
 
-#include "TEVCellHashTable.h"
+#include <cstdint>
+
+#include "TEVListPtrTEVGNName.h"
 #include "TEVListPtrTEVGeometry.h"
+#include "TEVString.h"
 #include "TEVSysTypes.h"
+#include "TEVUnicodeString.h"
 
 class TEVBody;
 class TEVBody_var;
 class TEVGNAttributeManager;
 class TEVGNOperationId;
-class TEVListPtrTEVGNName;
 class TEVNUVJournalItem;
 class TEVNUVJournalList;
 
@@ -58,12 +61,18 @@ class TEVGNJournalTranslator {
  private:
   explicit TEVGNJournalTranslator(TEVGNOperationId& iOperationId);
 
-  TEVGNOperationId* _operationId;   // the caller's, not counted
-  TEVCellHashTable _namedCells;     // output cells the items treated; plain pointers
+  TEVGNOperationId* _operationId;  // the caller's, not counted
+  // The named-cell set: the output cells the items treated carry this mark (TEVCell::SetMark), which
+  // no cell carried before this translator took it. Nothing is built or freed per call.
+  std::uint64_t _namedMark;
   TEVGNAttributeManager* _manager;  // owned
   const TEVBody* _body = nullptr;   // the body ConvertJournalToNaming names, during its walk only
 
   // The current item's input and output objects (plain pointers, valid during that item only).
   TEVListPtrTEVGeometry _inputs;
   TEVListPtrTEVGeometry _outputs;
+  // The current item's input names (lent by the manager) and text; their storage serves the whole walk.
+  TEVListPtrTEVGNName _names;
+  TEVString _narrowText;
+  TEVUnicodeString _text;
 };

@@ -102,6 +102,10 @@ class TEVSYS_API TEVBaseUnknown : public IUnknown {
   [[nodiscard]] virtual HRESULT ChangeComponentState(int iFromState, int iToState);
 
   int GetComponentState() const { return _state; }
+  // What a handle reads instead of a dynamic_cast for the classes that handles are most often made for
+  // (TEVVar.h): set once by the constructor of such a class, which no other class derives from.
+  enum class ObjectKind : std::uint8_t { kOther, kCell };
+  ObjectKind GetObjectKind() const { return _kind; }
   // The current count, for tests and diagnostics.
   ULONG GetRefCount() const { return _refCount; }
 
@@ -109,9 +113,11 @@ class TEVSYS_API TEVBaseUnknown : public IUnknown {
   TEVBaseUnknown() = default;
   TEVBaseUnknown(const TEVBaseUnknown&) = delete;
   TEVBaseUnknown& operator=(const TEVBaseUnknown&) = delete;
+  void SetObjectKind(ObjectKind iKind) { _kind = iKind; }
 
  private:
   ULONG _refCount = 1;
   int _state = 0;
   TEVBaseUnknown* _impl = this;
+  ObjectKind _kind = ObjectKind::kOther;
 };

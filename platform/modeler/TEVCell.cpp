@@ -1,5 +1,7 @@
 #include "TEVCell.h"
 
+#include <atomic>
+
 #include "TEVCollec.h"
 #include "TEVNUVAttribute.h"
 
@@ -13,18 +15,32 @@ const TEVMetaClass* TEVCell::GetClassMeta() const {
   return MetaObject();
 }
 
+std::uint64_t TEVCell::NewMark() {
+  // Constant-initialised: no static initialiser runs for it. 64 bits never wrap in a process's life.
+  static constinit std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 TEVCell::~TEVCell() {
   // Attributes are released in reverse order of attachment; none of them refers to another here.
-  while (!_attributes.empty()) {
-    TEVNUVAttribute* attribute = _attributes.back();
-    _attributes.pop_back();
+  while (!_moreAttributes.empty()) {
+    TEVNUVAttribute* attribute = _moreAttributes.back();
+    _moreAttributes.pop_back();
     attribute->Release();
   }
+  if (TEVNUVAttribute* attribute = _firstAttribute) {
+    _firstAttribute = nullptr;
+    attribute->Release();
+  }
+  // From here on the object is no longer a cell, as a dynamic_cast would tell during the bases'
+  // destructors.
+  SetObjectKind(ObjectKind::kOther);
 }
 
 TEVNUVAttribute* TEVCell::FindAttribute(const TEVNUVAttrId* iId) const {
-  if (!iId) return nullptr;
-  for (TEVNUVAttribute* attribute : _attributes) {
+  if (!iId || !_firstAttribute) return nullptr;
+  if (_firstAttribute->GetAttributeId() == iId) return _firstAttribute;
+  for (TEVNUVAttribute* attribute : _moreAttributes) {
     if (attribute->GetAttributeId() == iId) return attribute;
   }
   return nullptr;
@@ -34,7 +50,9 @@ HRESULT TEVCell::PutAttribute(TEVNUVAttribute* iAttribute) {
   if (!iAttribute) return E_FAIL;
   const TEVNUVAttrId* id = iAttribute->GetAttributeId();
   if (!id) return E_FAIL;
-  for (TEVNUVAttribute*& slot : _attributes) {
+  const std::size_t count = static_cast<std::size_t>(GetAttributeCount());
+  for (std::size_t i = 0; i < count; ++i) {
+    TEVNUVAttribute*& slot = Slot(i);
     if (slot->GetAttributeId() != id) continue;
     if (slot == iAttribute) return S_OK;
     // The new one is taken before the old one is let go: the old may be the last holder of something
@@ -47,7 +65,11 @@ HRESULT TEVCell::PutAttribute(TEVNUVAttribute* iAttribute) {
     return S_OK;
   }
   // Stored before it is counted: a list that cannot grow leaves the attribute as it was.
-  _attributes.push_back(iAttribute);
+  if (!_firstAttribute) {
+    _firstAttribute = iAttribute;
+  } else {
+    _moreAttributes.push_back(iAttribute);
+  }
   iAttribute->AddRef();
   iAttribute->PutObject(this);
   return S_OK;
@@ -55,11 +77,21 @@ HRESULT TEVCell::PutAttribute(TEVNUVAttribute* iAttribute) {
 
 HRESULT TEVCell::RemoveAttribute(const TEVNUVAttrId* iId) {
   if (!iId) return E_FAIL;
-  for (auto it = _attributes.begin(); it != _attributes.end(); ++it) {
-    if ((*it)->GetAttributeId() != iId) continue;
+  const std::size_t count = static_cast<std::size_t>(GetAttributeCount());
+  for (std::size_t i = 0; i < count; ++i) {
+    if (Slot(i)->GetAttributeId() != iId) continue;
     // Off the cell first: the release may destroy the attribute, whose destructor must not find it here.
-    TEVNUVAttribute* removed = *it;
-    _attributes.erase(it);
+    TEVNUVAttribute* removed = Slot(i);
+    if (i == 0) {
+      if (_moreAttributes.empty()) {
+        _firstAttribute = nullptr;
+      } else {
+        _firstAttribute = _moreAttributes.front();
+        _moreAttributes.erase(_moreAttributes.begin());
+      }
+    } else {
+      _moreAttributes.erase(_moreAttributes.begin() + static_cast<std::ptrdiff_t>(i - 1));
+    }
     removed->Release();
     return S_OK;
   }
@@ -69,5 +101,5 @@ HRESULT TEVCell::RemoveAttribute(const TEVNUVAttrId* iId) {
 TEVNUVAttribute* TEVCell::GetAttributeAt(int iPosition) const {
   if (iPosition < 1 || iPosition > GetAttributeCount())
     TEVCollec::AbortOutOfRange("TEVCell attributes", iPosition, GetAttributeCount());
-  return _attributes[static_cast<std::size_t>(iPosition - 1)];
+  return iPosition == 1 ? _firstAttribute : _moreAttributes[static_cast<std::size_t>(iPosition - 2)];
 }

@@ -9,6 +9,7 @@
 // on it. The cell releases its attributes when it is destroyed.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "TEVGeometry.h"
@@ -41,8 +42,21 @@ class TEVSYS_API TEVCell : public TEVGeometry {
   [[nodiscard]] HRESULT RemoveAttribute(const TEVNUVAttrId* iId);
   // Attributes in the order they were first attached: positions 1 to GetAttributeCount(); any other
   // position aborts.
-  int GetAttributeCount() const { return static_cast<int>(_attributes.size()); }
+  int GetAttributeCount() const { return _firstAttribute ? 1 + static_cast<int>(_moreAttributes.size()) : 0; }
   TEVNUVAttribute* GetAttributeAt(int iPosition) const;
+
+  // The object as a cell, or null: what a handle of cells reads instead of a dynamic_cast.
+  static TEVCell* CastFromKind(TEVBaseUnknown* iObject) {
+    return iObject && iObject->GetObjectKind() == ObjectKind::kCell ? static_cast<TEVCell*>(iObject)
+                                                                    : nullptr;
+  }
+
+  // A mark that one pass over cells sets and tests instead of keeping a set of the cells it treated. A
+  // pass takes a value from NewMark, which never gives the same value twice in a process (from any
+  // thread), so no cell carries it before the pass sets it. A new cell carries none (0).
+  static std::uint64_t NewMark();
+  void SetMark(std::uint64_t iMark) { _mark = iMark; }
+  bool HasMark(std::uint64_t iMark) const { return _mark == iMark; }
 
  protected:
   ~TEVCell() override;
@@ -50,12 +64,21 @@ class TEVSYS_API TEVCell : public TEVGeometry {
  private:
   friend class TEVBody;
   TEVCell(const TEVBody* iOwner, int iTag, int iDimension)
-      : _owner(iOwner), _tag(iTag), _dimension(iDimension) {}
+      : _owner(iOwner), _tag(iTag), _dimension(iDimension) {
+    SetObjectKind(ObjectKind::kCell);
+  }
+
+  // The attribute at 0-based position i of attachment order.
+  TEVNUVAttribute*& Slot(std::size_t i) { return i == 0 ? _firstAttribute : _moreAttributes[i - 1]; }
 
   const TEVBody* _owner;
   int _tag;
   int _dimension;
-  std::vector<TEVNUVAttribute*> _attributes;  // one counted reference each
+  std::uint64_t _mark = 0;
+  // The attributes, one counted reference each, in attachment order: the first in the cell itself (a
+  // cell usually carries one, which then costs no block of its own), the others after it.
+  TEVNUVAttribute* _firstAttribute = nullptr;
+  std::vector<TEVNUVAttribute*> _moreAttributes;
 };
 
 TEV_DECLARE_VAR(TEVCell_var, TEVCell);

@@ -30,12 +30,26 @@ namespace tev_detail {
 [[noreturn]] TEVSYS_API void ThrowNullVar(const char* iHandleClass);
 }
 
+namespace tev_detail {
+// The object as a T, or null: through the class's own kind test when it has one (a class that no other
+// class derives from, which records its kind in TEVBaseUnknown), through dynamic_cast otherwise.
+template <class T>
+T* HandleCast(TEVBaseUnknown* iObject) {
+  if constexpr (requires { T::CastFromKind(iObject); }) {
+    return T::CastFromKind(iObject);
+  } else {
+    return dynamic_cast<T*>(iObject);
+  }
+}
+}  // namespace tev_detail
+
 template <class T>
 class TEVVar {
  public:
   TEVVar() = default;
   // Takes a reference on the object when it is a T; otherwise the handle is null.
-  TEVVar(TEVBaseUnknown* iObject) : _object(dynamic_cast<T*>(iObject)) {  // NOLINT: implicit on purpose
+  TEVVar(TEVBaseUnknown* iObject)
+      : _object(tev_detail::HandleCast<T>(iObject)) {  // NOLINT: implicit on purpose
     if (_object) _object->AddRef();
   }
   TEVVar(const TEVVar& iOther) : _object(iOther._object) {
@@ -67,7 +81,7 @@ class TEVVar {
     return *this;
   }
   TEVVar& operator=(TEVBaseUnknown* iObject) {
-    Reset(dynamic_cast<T*>(iObject));
+    Reset(tev_detail::HandleCast<T>(iObject));
     return *this;
   }
   template <class U>

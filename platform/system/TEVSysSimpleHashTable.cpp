@@ -67,6 +67,12 @@ void TEVSysSimpleHashTable::Reserve(std::size_t iElements) {
   }
 }
 
+void TEVSysSimpleHashTable::ReserveFor(int iElements) {
+  if (iElements <= 0) return;
+  _nodes.reserve(static_cast<std::size_t>(iElements));
+  Reserve(static_cast<std::size_t>(iElements));
+}
+
 int TEVSysSimpleHashTable::Insert(void* iElement) {
   if (!iElement || !_hash || tev_test::HashTableInsertFails()) return 0;
   if (!_elementSlots.empty() && _elementSlots[ElementSlotOf(iElement)].element) return 0;

@@ -23,6 +23,9 @@ class TEVSYS_API TEVSysSimpleHashTable {
   // joins its key's chain). 0 when refused: a null element, the very pointer already stored (its chain
   // position would be ambiguous), or the test switch that makes inserts fail.
   int Insert(void* iElement);
+  // Room for iElements elements in all (as the size hint gives): a caller that knows about how many
+  // will come saves the regrowths. Never shrinks; stored elements stay where they are.
+  void ReserveFor(int iElements);
   // The first element inserted with that key, or null.
   void* KeyLocate(unsigned int iKey) const;
   // The element inserted after the given one with the same key, or null (also for an unknown element).

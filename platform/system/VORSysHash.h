@@ -10,3 +10,9 @@
 // threads at once.
 TEVSYS_API int VORSysHash_Digest(int iAlgorithm, const char* iBytes, int iCount, unsigned char*& oDigest,
                                  int& oLength);
+
+// The same digest written into the caller's buffer of iCapacity bytes, for callers that digest many
+// short messages: no allocation. The result and oLength are those of VORSysHash_Digest; a buffer too
+// small for the digest gives a negative result and oLength 0, as do the refused arguments above.
+TEVSYS_API int VORSysHash_DigestTo(int iAlgorithm, const char* iBytes, int iCount, unsigned char* oDigest,
+                                   int iCapacity, int& oLength);

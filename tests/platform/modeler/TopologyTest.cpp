@@ -361,6 +361,10 @@ TEST_F(TopologyTest, ListEntriesBuildHandlesAndPrintAsPointers) {
 TEST_F(TopologyTest, AttachingWithoutMemoryLeavesTheAttributeAsItWas) {
   TestTagAttribute* tag = TestTagAttribute::Make("a", 1);
   TEVCell* cell = cells[0];
+  // The cell's first attribute is kept in the cell itself: with one there, the next needs the list.
+  auto* transient = new TestTransientAttribute();
+  ASSERT_EQ(cell->PutAttribute(transient), S_OK);
+  transient->Release();
   bool threw = false;
   LiveObjects::FailAfter(0);  // the cell's list of attributes cannot grow
   try {
@@ -375,5 +379,7 @@ TEST_F(TopologyTest, AttachingWithoutMemoryLeavesTheAttributeAsItWas) {
   EXPECT_TRUE(threw);
   EXPECT_EQ(tag->GetRefCount(), 1u);  // not counted by a cell that does not hold it
   EXPECT_EQ(cell->FindAttribute(&TestTagAttribute::Id()), nullptr);
+  EXPECT_EQ(cell->GetAttributeCount(), 1);
+  EXPECT_EQ(cell->GetAttributeAt(1), transient);
   tag->Release();
 }

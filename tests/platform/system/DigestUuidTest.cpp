@@ -27,6 +27,26 @@ std::string Md5Hex(const std::string& iMessage) {
   return hex;
 }
 
+// The same through the caller's buffer; the bytes past the digest's length stay as they were.
+std::string Md5HexTo(const std::string& iMessage) {
+  unsigned char digest[20];
+  std::memset(digest, 0xA5, sizeof digest);
+  int length = 0;
+  const int rc = VORSysHash_DigestTo(0, iMessage.data(), static_cast<int>(iMessage.size()), digest,
+                                     sizeof digest, length);
+  std::string hex;
+  if (rc < 0) return hex;
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (int i = 0; i < length; ++i) {
+    hex.push_back(kHex[digest[i] >> 4]);
+    hex.push_back(kHex[digest[i] & 0x0F]);
+  }
+  for (int i = length; i < static_cast<int>(sizeof digest); ++i) {
+    if (digest[i] != 0xA5) hex += "!";
+  }
+  return hex;
+}
+
 TEVUuid Uuid(const char* iText) {
   TEVUuid uuid;
   std::string error;
@@ -50,6 +70,7 @@ TEST(Digest, Rfc1321TestSuite) {
   for (const auto& [message, expected] : suite) {
     SCOPED_TRACE(message);
     EXPECT_EQ(Md5Hex(message), expected);
+    EXPECT_EQ(Md5HexTo(message), expected);
   }
 }
 
@@ -61,6 +82,16 @@ TEST(Digest, RefusesOtherSelectorsAndBadArguments) {
   EXPECT_LT(VORSysHash_Digest(0, "abc", -1, digest, length), 0);
   EXPECT_LT(VORSysHash_Digest(0, nullptr, 3, digest, length), 0);
   EXPECT_EQ(digest, nullptr);
+
+  unsigned char buffer[16];
+  length = -1;
+  EXPECT_LT(VORSysHash_DigestTo(1, "abc", 3, buffer, 16, length), 0);
+  EXPECT_EQ(length, 0);
+  EXPECT_LT(VORSysHash_DigestTo(0, "abc", -1, buffer, 16, length), 0);
+  EXPECT_LT(VORSysHash_DigestTo(0, nullptr, 3, buffer, 16, length), 0);
+  EXPECT_LT(VORSysHash_DigestTo(0, "abc", 3, nullptr, 16, length), 0);
+  EXPECT_LT(VORSysHash_DigestTo(0, "abc", 3, buffer, 15, length), 0);  // no room for the digest
+  EXPECT_EQ(length, 0);
 }
 
 TEST(Digest, TestSwitchesFailOrShortenTheDigest) {
@@ -73,6 +104,12 @@ TEST(Digest, TestSwitchesFailOrShortenTheDigest) {
   EXPECT_GE(VORSysHash_Digest(0, "abc", 3, digest, length), 0);
   EXPECT_EQ(length, 15);
   ::operator delete(digest);
+  unsigned char buffer[16];
+  EXPECT_GE(VORSysHash_DigestTo(0, "abc", 3, buffer, 16, length), 0);
+  EXPECT_EQ(length, 15);
+  tev_test::SetDigestFault(tev_test::DigestFault::kFail);
+  EXPECT_LT(VORSysHash_DigestTo(0, "abc", 3, buffer, 16, length), 0);
+  EXPECT_EQ(length, 0);
   tev_test::SetDigestFault(tev_test::DigestFault::kNone);
 }
 
