@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <unordered_map>
 
 #include "TEVNUVJournalList.h"
 
@@ -138,10 +137,47 @@ class IdTable {
   std::size_t _count = 0;
 };
 
-// Lets the body table be searched with a view, without making a string.
-struct StringHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view iText) const { return std::hash<std::string_view>()(iText); }
+// The operations read so far by their result body: open addressing over operation positions, four bytes
+// a slot, so that a history of many small operations costs no allocated node per body.
+class BodyTable {
+ public:
+  explicit BodyTable(const std::vector<Operation>& iOperations) : _operations(iOperations) {}
+
+  void Insert(std::size_t iOperation) {
+    if (2 * (_count + 1) > _slots.size()) Grow();
+    std::size_t slot = Slot(_operations[iOperation].body);
+    while (_slots[slot] != 0) slot = (slot + 1) & (_slots.size() - 1);
+    _slots[slot] = static_cast<std::uint32_t>(iOperation) + 1;
+    ++_count;
+  }
+
+  // The operation whose result is the body, or npos.
+  std::size_t Find(std::string_view iBody) const {
+    if (_slots.empty()) return std::string::npos;
+    for (std::size_t slot = Slot(iBody); _slots[slot] != 0; slot = (slot + 1) & (_slots.size() - 1))
+      if (_operations[_slots[slot] - 1].body == iBody) return _slots[slot] - 1;
+    return std::string::npos;
+  }
+
+ private:
+  std::size_t Slot(std::string_view iBody) const {
+    return std::hash<std::string_view>()(iBody) & (_slots.size() - 1);
+  }
+
+  void Grow() {
+    std::vector<std::uint32_t> old = std::move(_slots);
+    _slots.assign(old.empty() ? 4 : 2 * old.size(), 0);
+    for (const std::uint32_t stored : old) {
+      if (stored == 0) continue;
+      std::size_t slot = Slot(_operations[stored - 1].body);
+      while (_slots[slot] != 0) slot = (slot + 1) & (_slots.size() - 1);
+      _slots[slot] = stored;
+    }
+  }
+
+  const std::vector<Operation>& _operations;
+  std::vector<std::uint32_t> _slots;  // operation + 1; 0 for an empty slot
+  std::size_t _count = 0;
 };
 
 bool NamesCells(int iType) {
@@ -282,10 +318,11 @@ struct RawEntry {
 // bad UUID before the body) is held until the operation's end.
 class Reader {
  public:
-  Reader(Input& iInput, const std::string& iSource) : _in(iInput), _source(iSource) {}
+  Reader(Input& iInput, const std::string& iSource)
+      : _in(iInput), _source(iSource), _bodies(_history.operations) {}
 
   History Read() {
-    History history;
+    History& history = _history;
     history.source = _source;
     if (_in.Peek() == 0xef) SkipByteOrderMark();
     Next();
@@ -316,7 +353,7 @@ class Reader {
     if (!(seen & 4)) Fail(start, "missing key \"operations\"");
     Next();
     if (_token != Token::kEnd) SyntaxError("value", "end of input");
-    return history;
+    return std::move(_history);
   }
 
  private:
@@ -838,7 +875,7 @@ class Reader {
       ResolveEntry(operation, _deferred[e], operation.journal.emplace_back());
     }
     _entry.reset();
-    _bodies.emplace(operation.body, iIndex);
+    _bodies.Insert(iIndex);
     _inOperation = false;
     _deferred.clear();
     _deferredNamed.clear();
@@ -848,10 +885,10 @@ class Reader {
 
   void ReadBody(Operation& oOperation) {
     Identifier("the result body's name");
-    const auto earlier = _bodies.find(_string);
-    if (earlier != _bodies.end())
-      Fail(_start, "body " + Quoted(_string) + " is already the result of operation " +
-                       std::to_string(earlier->second + 1));
+    const std::size_t earlier = _bodies.Find(_string);
+    if (earlier != std::string::npos)
+      Fail(_start,
+           "body " + Quoted(_string) + " is already the result of operation " + std::to_string(earlier + 1));
     oOperation.body = _string;
     _body = _string;
   }
@@ -1087,14 +1124,14 @@ class Reader {
       const std::string_view id = std::string_view(text).substr(dot + 1);
       std::size_t operation = _current;
       if (body != _body) {
-        const auto it = _bodies.find(body);
-        if (it == _bodies.end())
+        const std::size_t earlier = _bodies.Find(body);
+        if (earlier == std::string::npos)
           Fail(reference.position, "unknown reference " + Quoted(text) +
                                        ": no earlier operation has a result body " + Quoted(body));
         if (!iInputs)
           Fail(reference.position,
                "output " + Quoted(text) + " is not in this operation's result " + Quoted(_body));
-        operation = it->second;
+        operation = earlier;
       }
       const std::size_t element = _ids[operation].Find(id);
       if (element == std::string::npos) {
@@ -1134,7 +1171,8 @@ class Reader {
   std::vector<RawReference> _deferredNamed;
   std::vector<bool> _named;      // the operation's cells listed in "named"
   std::vector<bool> _itemNamed;  // the operation's elements that an item named so far
-  std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>> _bodies;
+  History _history;              // what was read so far
+  BodyTable _bodies;             // of _history's operations
   std::vector<IdTable> _ids;
 };
 
