@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <unordered_map>
 
 #include "TEVNUVJournalList.h"
 
@@ -77,17 +76,13 @@ std::string Quoted(std::string_view iText) {
   return quoted + "\"";
 }
 
-// The elements of one operation by id: open addressing over keys, so that a history of a million cells
-// costs a million small probes rather than a million allocated nodes. A key is a cell's position in the
-// operation's cells, or an object's position in its objects with the high bit set: objects may be read
-// before the cells, which shift their element positions.
+// The elements of one operation by id: open addressing over element positions, so that a history of a
+// million cells costs a million small probes rather than a million allocated nodes, and four bytes a slot.
 class IdTable {
  public:
-  static constexpr std::uint32_t kObject = 0x80000000u;
-
   explicit IdTable(const Operation* iOperation = nullptr) : _operation(iOperation) {}
 
-  // Adds the element of the key; the key of an element with the same id, or none.
+  // Adds the element; the element with the same id, or none.
   std::optional<std::uint32_t> Insert(std::uint32_t iKey) {
     if (2 * (_count + 1) > _slots.size()) Grow();
     const std::string_view id = Id(iKey);
@@ -99,15 +94,13 @@ class IdTable {
     return std::nullopt;
   }
 
-  // Indexes the operation's elements anew (after its cells were put in creation order); the key of the
-  // first element whose id an earlier one has, or none.
+  // Indexes the operation's elements anew (after they were put in element order); the first element
+  // whose id an earlier one has, or none.
   std::optional<std::uint32_t> Rebuild() {
-    _slots.clear();
+    std::fill(_slots.begin(), _slots.end(), 0u);
     _count = 0;
-    for (std::size_t c = 0; c < _operation->cells.size(); ++c)
-      if (Insert(static_cast<std::uint32_t>(c))) return static_cast<std::uint32_t>(c);
-    for (std::size_t o = 0; o < _operation->objects.size(); ++o)
-      if (Insert(static_cast<std::uint32_t>(o) | kObject)) return static_cast<std::uint32_t>(o) | kObject;
+    for (std::size_t e = 0; e < _operation->ElementCount(); ++e)
+      if (Insert(static_cast<std::uint32_t>(e))) return static_cast<std::uint32_t>(e);
     return std::nullopt;
   }
 
@@ -115,18 +108,13 @@ class IdTable {
   std::size_t Find(std::string_view iId) const {
     if (_slots.empty()) return std::string::npos;
     for (std::size_t slot = Slot(iId); _slots[slot] != 0; slot = (slot + 1) & (_slots.size() - 1))
-      if (Id(_slots[slot] - 1) == iId) return Element(_slots[slot] - 1);
+      if (Id(_slots[slot] - 1) == iId) return _slots[slot] - 1;
     return std::string::npos;
   }
 
   void SetOperation(const Operation* iOperation) { _operation = iOperation; }
 
-  std::size_t Element(std::uint32_t iKey) const {
-    return (iKey & kObject) ? _operation->cells.size() + (iKey & ~kObject) : iKey;
-  }
-  std::string_view Id(std::uint32_t iKey) const {
-    return (iKey & kObject) ? _operation->objects[iKey & ~kObject] : _operation->cells[iKey].id;
-  }
+  std::string_view Id(std::uint32_t iKey) const { return _operation->ElementId(iKey); }
 
  private:
   std::size_t Slot(std::string_view iId) const {
@@ -149,10 +137,47 @@ class IdTable {
   std::size_t _count = 0;
 };
 
-// Lets the body table be searched with a view, without making a string.
-struct StringHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view iText) const { return std::hash<std::string_view>()(iText); }
+// The operations read so far by their result body: open addressing over operation positions, four bytes
+// a slot, so that a history of many small operations costs no allocated node per body.
+class BodyTable {
+ public:
+  explicit BodyTable(const std::vector<Operation>& iOperations) : _operations(iOperations) {}
+
+  void Insert(std::size_t iOperation) {
+    if (2 * (_count + 1) > _slots.size()) Grow();
+    std::size_t slot = Slot(_operations[iOperation].body);
+    while (_slots[slot] != 0) slot = (slot + 1) & (_slots.size() - 1);
+    _slots[slot] = static_cast<std::uint32_t>(iOperation) + 1;
+    ++_count;
+  }
+
+  // The operation whose result is the body, or npos.
+  std::size_t Find(std::string_view iBody) const {
+    if (_slots.empty()) return std::string::npos;
+    for (std::size_t slot = Slot(iBody); _slots[slot] != 0; slot = (slot + 1) & (_slots.size() - 1))
+      if (_operations[_slots[slot] - 1].body == iBody) return _slots[slot] - 1;
+    return std::string::npos;
+  }
+
+ private:
+  std::size_t Slot(std::string_view iBody) const {
+    return std::hash<std::string_view>()(iBody) & (_slots.size() - 1);
+  }
+
+  void Grow() {
+    std::vector<std::uint32_t> old = std::move(_slots);
+    _slots.assign(old.empty() ? 4 : 2 * old.size(), 0);
+    for (const std::uint32_t stored : old) {
+      if (stored == 0) continue;
+      std::size_t slot = Slot(_operations[stored - 1].body);
+      while (_slots[slot] != 0) slot = (slot + 1) & (_slots.size() - 1);
+      _slots[slot] = stored;
+    }
+  }
+
+  const std::vector<Operation>& _operations;
+  std::vector<std::uint32_t> _slots;  // operation + 1; 0 for an empty slot
+  std::size_t _count = 0;
 };
 
 bool NamesCells(int iType) {
@@ -293,10 +318,11 @@ struct RawEntry {
 // bad UUID before the body) is held until the operation's end.
 class Reader {
  public:
-  Reader(Input& iInput, const std::string& iSource) : _in(iInput), _source(iSource) {}
+  Reader(Input& iInput, const std::string& iSource)
+      : _in(iInput), _source(iSource), _bodies(_history.operations) {}
 
   History Read() {
-    History history;
+    History& history = _history;
     history.source = _source;
     if (_in.Peek() == 0xef) SkipByteOrderMark();
     Next();
@@ -327,7 +353,7 @@ class Reader {
     if (!(seen & 4)) Fail(start, "missing key \"operations\"");
     Next();
     if (_token != Token::kEnd) SyntaxError("value", "end of input");
-    return history;
+    return std::move(_history);
   }
 
  private:
@@ -839,8 +865,7 @@ class Reader {
       Fail(uuidPosition, "bad UUID " + Quoted(operation.uuidText) + ": " + why);
     if (!(seen & (1u << kCells))) Fail(start, "missing key \"cells\"");
     if (!(seen & (1u << kNamed))) {
-      operation.named.resize(operation.cells.size());
-      for (std::size_t c = 0; c < operation.cells.size(); ++c) operation.named[c] = c;
+      operation.allNamed = true;
     }
     for (const RawReference& named : _deferredNamed) AddNamed(operation, named.text, named.position);
     if (!(seen & (1u << kJournal))) Fail(start, "missing key \"journal\"");
@@ -850,7 +875,7 @@ class Reader {
       ResolveEntry(operation, _deferred[e], operation.journal.emplace_back());
     }
     _entry.reset();
-    _bodies.emplace(operation.body, iIndex);
+    _bodies.Insert(iIndex);
     _inOperation = false;
     _deferred.clear();
     _deferredNamed.clear();
@@ -860,10 +885,10 @@ class Reader {
 
   void ReadBody(Operation& oOperation) {
     Identifier("the result body's name");
-    const auto earlier = _bodies.find(_string);
-    if (earlier != _bodies.end())
-      Fail(_start, "body " + Quoted(_string) + " is already the result of operation " +
-                       std::to_string(earlier->second + 1));
+    const std::size_t earlier = _bodies.Find(_string);
+    if (earlier != std::string::npos)
+      Fail(_start,
+           "body " + Quoted(_string) + " is already the result of operation " + std::to_string(earlier + 1));
     oOperation.body = _string;
     _body = _string;
   }
@@ -875,29 +900,63 @@ class Reader {
            "expected the cells, an object of \"volumes\", \"faces\", \"edges\" and \"vertices\", found " +
                Kind());
     IdTable& ids = _ids.back();
+    // Objects listed before the cells are moved after them once the cells are known.
+    const std::size_t objectsBefore = ioOperation.idEnds.size();
+    std::array<std::size_t, 4> groupBegin{};
+    std::array<std::size_t, 4> groupEnd{};
+    bool inOrder = objectsBefore == 0;
+    int lastGroup = -1;
     unsigned groups = 0;
     Members(groups, {"volumes", "faces", "edges", "vertices"}, [&](int iGroup, const TextPosition&) {
       Array("an array of cell ids");
-      const int dimension = kCellGroups[iGroup].dimension;
+      if (iGroup < lastGroup) inOrder = false;
+      lastGroup = iGroup;
+      groupBegin[static_cast<std::size_t>(iGroup)] = ioOperation.idEnds.size();
       Elements([&](std::size_t) {
         Identifier("a cell id");
-        ioOperation.cells.push_back({std::move(_string), dimension});
+        AppendId(ioOperation);
         const TextPosition at = _start;
         Next();
-        if (ids.Insert(static_cast<std::uint32_t>(ioOperation.cells.size() - 1)))
-          Fail(at, "duplicate cell or object id " + Quoted(ioOperation.cells.back().id));
+        if (ids.Insert(static_cast<std::uint32_t>(ioOperation.idEnds.size() - 1)))
+          Fail(at,
+               "duplicate cell or object id " + Quoted(ioOperation.ElementId(ioOperation.idEnds.size() - 1)));
       });
+      groupEnd[static_cast<std::size_t>(iGroup)] = ioOperation.idEnds.size();
       Next();
     });
+    ioOperation.cellCount = static_cast<std::uint32_t>(ioOperation.idEnds.size() - objectsBefore);
+    std::uint32_t end = 0;
+    for (std::size_t g = 0; g < 4; ++g) {
+      end += static_cast<std::uint32_t>(groupEnd[g] - groupBegin[g]);
+      ioOperation.groupEnds[g] = end;
+    }
     // Cells are made volumes first, then faces, edges and vertices, whatever order the groups came in.
-    const auto creationOrder = [](const CellEntry& iA, const CellEntry& iB) {
-      return iA.dimension > iB.dimension;
-    };
-    if (!std::is_sorted(ioOperation.cells.begin(), ioOperation.cells.end(), creationOrder)) {
-      std::stable_sort(ioOperation.cells.begin(), ioOperation.cells.end(), creationOrder);
+    if (!inOrder) {
+      std::string chars;
+      std::vector<std::uint32_t> ends;
+      chars.reserve(ioOperation.idChars.size());
+      ends.reserve(ioOperation.idEnds.size());
+      const auto move = [&](std::size_t iBegin, std::size_t iEnd) {
+        for (std::size_t e = iBegin; e < iEnd; ++e) {
+          chars += ioOperation.ElementId(e);
+          ends.push_back(static_cast<std::uint32_t>(chars.size()));
+        }
+      };
+      for (std::size_t g = 0; g < 4; ++g) move(groupBegin[g], groupEnd[g]);
+      move(0, objectsBefore);
+      ioOperation.idChars = std::move(chars);
+      ioOperation.idEnds = std::move(ends);
       if (ids.Rebuild()) throw std::logic_error("ids checked as they were read");
     }
     _cellsDone = true;
+  }
+
+  // The current string token as the operation's next element id.
+  void AppendId(Operation& ioOperation) {
+    if (_string.size() > UINT32_MAX - ioOperation.idChars.size())
+      Fail(_start, "the operation's ids take more than 4 GiB");
+    ioOperation.idChars += _string;
+    ioOperation.idEnds.push_back(static_cast<std::uint32_t>(ioOperation.idChars.size()));
   }
 
   void ReadObjects(Operation& ioOperation) {
@@ -905,11 +964,12 @@ class Reader {
     IdTable& ids = _ids.back();
     Elements([&](std::size_t) {
       Identifier("an object id");
-      ioOperation.objects.push_back(std::move(_string));
+      AppendId(ioOperation);
       const TextPosition at = _start;
       Next();
-      if (ids.Insert(static_cast<std::uint32_t>(ioOperation.objects.size() - 1) | IdTable::kObject))
-        Fail(at, "duplicate cell or object id " + Quoted(ioOperation.objects.back()));
+      if (ids.Insert(static_cast<std::uint32_t>(ioOperation.idEnds.size() - 1)))
+        Fail(at,
+             "duplicate cell or object id " + Quoted(ioOperation.ElementId(ioOperation.idEnds.size() - 1)));
     });
     _objectsSeen = true;
   }
@@ -928,13 +988,13 @@ class Reader {
   }
 
   void AddNamed(Operation& ioOperation, const std::string& iId, const TextPosition& iPosition) {
-    if (_named.size() != ioOperation.cells.size()) _named.assign(ioOperation.cells.size(), false);
+    if (_named.size() != ioOperation.CellCount()) _named.assign(ioOperation.CellCount(), false);
     const std::size_t element = _ids.back().Find(iId);
     if (element == std::string::npos || !ioOperation.IsCell(element))
       Fail(iPosition, Quoted(iId) + " is not a cell of this operation's result");
     if (_named[element]) Fail(iPosition, "cell " + Quoted(iId) + " is listed twice");
     _named[element] = true;
-    ioOperation.named.push_back(element);
+    ioOperation.named.push_back(static_cast<std::uint32_t>(element));
   }
 
   void ReadJournal(Operation& ioOperation) {
@@ -1025,24 +1085,37 @@ class Reader {
 
   // The entry's item with its references resolved, into oEntry. False, with nothing changed, when a
   // reference to the own result is unknown while objects may still follow.
-  bool ResolveEntry(const Operation& iOperation, const RawEntry& iRaw, JournalEntry& oEntry) {
+  bool ResolveEntry(Operation& ioOperation, const RawEntry& iRaw, JournalEntry& oEntry) {
     oEntry.position = iRaw.position;
     if (iRaw.isNull) return true;
-    if (_itemNamed.size() != iOperation.ElementCount()) _itemNamed.resize(iOperation.ElementCount(), false);
-    JournalItem& item = oEntry.item.emplace();
-    item.type = iRaw.type;
-    item.text = iRaw.text;
-    if (!Resolve(iOperation, iRaw.inputs, iRaw.inputCount, true, item.inputs) ||
-        !Resolve(iOperation, iRaw.outputs, iRaw.outputCount, false, item.outputs))
+    if (_itemNamed.size() != ioOperation.ElementCount()) _itemNamed.resize(ioOperation.ElementCount(), false);
+    const std::size_t first = ioOperation.references.size();
+    if (iRaw.inputCount + iRaw.outputCount > UINT32_MAX - first)
+      Fail(iRaw.position, "the operation's journal holds more than 4294967295 references");
+    if (!Resolve(ioOperation, iRaw.inputs, iRaw.inputCount, true) ||
+        !Resolve(ioOperation, iRaw.outputs, iRaw.outputCount, false)) {
+      ioOperation.references.resize(first);
       return false;
-    if (NamesCells(item.type))
-      for (const ElementRef& output : item.outputs) _itemNamed[output.element] = true;
+    }
+    oEntry.isItem = true;
+    oEntry.type = iRaw.type;
+    oEntry.firstReference = static_cast<std::uint32_t>(first);
+    oEntry.inputCount = static_cast<std::uint32_t>(iRaw.inputCount);
+    oEntry.outputCount = static_cast<std::uint32_t>(iRaw.outputCount);
+    if (iRaw.text) {
+      if (iRaw.text->size() >= UINT32_MAX - ioOperation.texts.size())
+        Fail(iRaw.position, "the operation's item texts take more than 4 GiB");
+      oEntry.hasText = true;
+      oEntry.text = static_cast<std::uint32_t>(ioOperation.texts.size());
+      ioOperation.texts.append(*iRaw.text).push_back('\0');
+    }
+    if (NamesCells(oEntry.type))
+      for (const ElementRef& output : ioOperation.Outputs(oEntry)) _itemNamed[output.element] = true;
     return true;
   }
 
-  bool Resolve(const Operation& iOperation, const std::vector<RawReference>& iReferences, std::size_t iCount,
-               bool iInputs, std::vector<ElementRef>& oRefs) {
-    oRefs.reserve(iCount);
+  bool Resolve(Operation& ioOperation, const std::vector<RawReference>& iReferences, std::size_t iCount,
+               bool iInputs) {
     for (std::size_t r = 0; r < iCount; ++r) {
       const RawReference& reference = iReferences[r];
       const std::string& text = reference.text;
@@ -1051,14 +1124,14 @@ class Reader {
       const std::string_view id = std::string_view(text).substr(dot + 1);
       std::size_t operation = _current;
       if (body != _body) {
-        const auto it = _bodies.find(body);
-        if (it == _bodies.end())
+        const std::size_t earlier = _bodies.Find(body);
+        if (earlier == std::string::npos)
           Fail(reference.position, "unknown reference " + Quoted(text) +
                                        ": no earlier operation has a result body " + Quoted(body));
         if (!iInputs)
           Fail(reference.position,
                "output " + Quoted(text) + " is not in this operation's result " + Quoted(_body));
-        operation = it->second;
+        operation = earlier;
       }
       const std::size_t element = _ids[operation].Find(id);
       if (element == std::string::npos) {
@@ -1066,11 +1139,12 @@ class Reader {
         Fail(reference.position, "unknown reference " + Quoted(text) + ": body " + Quoted(body) +
                                      " has no cell or object " + Quoted(id));
       }
-      if (iInputs && operation == _current && element < iOperation.cells.size() && !_itemNamed[element])
+      if (iInputs && operation == _current && ioOperation.IsCell(element) && !_itemNamed[element])
         Fail(reference.position,
              "unknown reference " + Quoted(text) +
                  ": a cell of this operation's own result is an input only after an earlier item named it");
-      oRefs.push_back({operation, element});
+      ioOperation.references.push_back(
+          {static_cast<std::uint32_t>(operation), static_cast<std::uint32_t>(element)});
     }
     return true;
   }
@@ -1097,7 +1171,8 @@ class Reader {
   std::vector<RawReference> _deferredNamed;
   std::vector<bool> _named;      // the operation's cells listed in "named"
   std::vector<bool> _itemNamed;  // the operation's elements that an item named so far
-  std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>> _bodies;
+  History _history;              // what was read so far
+  BodyTable _bodies;             // of _history's operations
   std::vector<IdTable> _ids;
 };
 
@@ -1105,7 +1180,7 @@ class Reader {
 
 std::size_t History::CellCount() const {
   std::size_t count = 0;
-  for (const Operation& operation : operations) count += operation.cells.size();
+  for (const Operation& operation : operations) count += operation.CellCount();
   return count;
 }
 

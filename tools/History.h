@@ -4,8 +4,11 @@
 // names, so that building the bodies and journals cannot fail on the history's account.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -19,45 +22,73 @@ namespace tevgn {
 // An input or output of a journal item: element `element` of operation `operation` (0-based), where the
 // elements of an operation are its cells, in creation order, followed by its non-cell objects.
 struct ElementRef {
-  std::size_t operation;
-  std::size_t element;
+  std::uint32_t operation;
+  std::uint32_t element;
 };
 
-struct JournalItem {
-  int type;
-  std::vector<ElementRef> inputs;
-  std::vector<ElementRef> outputs;
-  std::optional<std::string> text;
-};
-
-// An entry of a journal; an entry without item has none.
+// An entry of a journal: an item, or none (null in the history). An item's inputs and then its outputs
+// are `inputCount + outputCount` references of its operation's `references` from `firstReference` on.
 struct JournalEntry {
-  std::optional<JournalItem> item;
   TextPosition position;  // where the entry starts in the history
+  int type = 0;
+  bool isItem = false;
+  bool hasText = false;
+  std::uint32_t firstReference = 0;
+  std::uint32_t inputCount = 0;
+  std::uint32_t outputCount = 0;
+  std::uint32_t text = 0;  // where the item's text starts in its operation's `texts`
 };
 
-struct CellEntry {
-  std::string id;
-  int dimension;  // 0 vertex, 1 edge, 2 face, 3 volume
-};
-
+// An operation as read. Its element ids are kept back to back in one character buffer, each element by
+// where its id ends, so that a cell costs its id's characters and a few bytes: histories of millions of
+// short ids stay within a small multiple of their size.
 struct Operation {
   std::string uuidText;  // as written in the history
   TEVUuid uuid;
   std::string body;
-  // Cells in creation order: volumes, faces, edges, then vertices, each group in the order written.
-  std::vector<CellEntry> cells;
-  // The positions in `cells` of the cells that must carry a name, in order.
-  std::vector<std::size_t> named;
-  std::vector<std::string> objects;
+  // The ids of the elements: cells in creation order (volumes, faces, edges, then vertices, each group in
+  // the order written), then objects; element e's id ends at idEnds[e] in idChars.
+  std::string idChars;
+  std::vector<std::uint32_t> idEnds;
+  std::uint32_t cellCount = 0;
+  // The cells of dimension 3 - g are those from groupEnds[g - 1] (0 for the first) to groupEnds[g].
+  std::array<std::uint32_t, 4> groupEnds{};
+  // The cells that must carry a name, by position, in order; every cell when `allNamed`.
+  bool allNamed = false;
+  std::vector<std::uint32_t> named;
   std::vector<JournalEntry> journal;
-  TextPosition position;  // where the operation starts in the history
+  std::vector<ElementRef> references;  // of the journal's items, back to back
+  std::string texts;                   // the items' texts, each followed by a NUL
+  TextPosition position;               // where the operation starts in the history
 
-  std::size_t ElementCount() const { return cells.size() + objects.size(); }
-  const std::string& ElementId(std::size_t iElement) const {
-    return iElement < cells.size() ? cells[iElement].id : objects[iElement - cells.size()];
+  std::size_t ElementCount() const { return idEnds.size(); }
+  std::size_t CellCount() const { return cellCount; }
+  std::size_t ObjectCount() const { return idEnds.size() - cellCount; }
+  std::string_view ElementId(std::size_t iElement) const {
+    const std::size_t begin = iElement == 0 ? 0 : idEnds[iElement - 1];
+    return std::string_view(idChars).substr(begin, idEnds[iElement] - begin);
   }
-  bool IsCell(std::size_t iElement) const { return iElement < cells.size(); }
+  bool IsCell(std::size_t iElement) const { return iElement < cellCount; }
+  // 0 vertex, 1 edge, 2 face, 3 volume.
+  int CellDimension(std::size_t iCell) const {
+    int group = 0;
+    while (iCell >= groupEnds[static_cast<std::size_t>(group)]) ++group;
+    return 3 - group;
+  }
+
+  std::size_t NamedCount() const { return allNamed ? cellCount : named.size(); }
+  std::size_t NamedCell(std::size_t iNamed) const { return allNamed ? iNamed : named[iNamed]; }
+
+  std::span<const ElementRef> Inputs(const JournalEntry& iEntry) const {
+    return {references.data() + iEntry.firstReference, iEntry.inputCount};
+  }
+  std::span<const ElementRef> Outputs(const JournalEntry& iEntry) const {
+    return {references.data() + iEntry.firstReference + iEntry.inputCount, iEntry.outputCount};
+  }
+  // The item's text, or null when it has none.
+  const char* Text(const JournalEntry& iEntry) const {
+    return iEntry.hasText ? texts.c_str() + iEntry.text : nullptr;
+  }
 };
 
 struct History {

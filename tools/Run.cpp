@@ -39,22 +39,22 @@ BuiltOperation BuildBody(const Operation& iOperation) {
   Required(built.body.GetPointer());
   built.elements.reserve(iOperation.ElementCount());
   std::vector<std::string> ids;
-  ids.reserve(iOperation.cells.size());
-  for (const CellEntry& cell : iOperation.cells) {
-    built.elements.push_back(Required(built.body->CreateCell(cell.dimension)));
-    ids.push_back(cell.id);
+  ids.reserve(iOperation.CellCount());
+  for (std::size_t c = 0; c < iOperation.CellCount(); ++c) {
+    built.elements.push_back(Required(built.body->CreateCell(iOperation.CellDimension(c))));
+    ids.emplace_back(iOperation.ElementId(c));
   }
   if (!BodyLabels::Attach(*built.body, iOperation.body, std::move(ids)) ||
       !OperationLabel::Attach(*built.body, iOperation.uuidText))
     throw std::bad_alloc();
-  built.objects.reserve(iOperation.objects.size());
-  for (std::size_t o = 0; o < iOperation.objects.size(); ++o) {
+  built.objects.reserve(iOperation.ObjectCount());
+  for (std::size_t o = 0; o < iOperation.ObjectCount(); ++o) {
     built.objects.push_back(TEVGeometry::Create());
     built.elements.push_back(Required(built.objects.back().GetPointer()));
   }
-  TEVListPtrTEVCell expected(static_cast<int>(iOperation.named.size()));
-  for (const std::size_t position : iOperation.named)
-    expected.Append(static_cast<TEVCell*>(built.elements[position]));
+  TEVListPtrTEVCell expected(static_cast<int>(iOperation.NamedCount()));
+  for (std::size_t n = 0; n < iOperation.NamedCount(); ++n)
+    expected.Append(static_cast<TEVCell*>(built.elements[iOperation.NamedCell(n)]));
   if (FAILED(built.body->SetExpectedCells(expected)))
     throw std::logic_error("expected cells of another body");
   return built;
@@ -65,18 +65,18 @@ void BuildJournal(const Operation& iOperation, const std::vector<BuiltOperation>
                   TEVNUVJournalList& oJournal, std::size_t iEntries = std::string::npos) {
   for (std::size_t e = 0; e < iOperation.journal.size() && e < iEntries; ++e) {
     const JournalEntry& entry = iOperation.journal[e];
-    if (!entry.item) {
+    if (!entry.isItem) {
       Required(oJournal.AppendEntry());
       continue;
     }
-    TEVNUVJournalItem* item = Required(oJournal.AppendItem(entry.item->type));
-    for (const ElementRef& input : entry.item->inputs)
+    TEVNUVJournalItem* item = Required(oJournal.AppendItem(entry.type));
+    for (const ElementRef& input : iOperation.Inputs(entry))
       if (FAILED(item->AddFirstObj(iBuilt[input.operation].elements[input.element])))
         throw std::logic_error("final journal");
-    for (const ElementRef& output : entry.item->outputs)
+    for (const ElementRef& output : iOperation.Outputs(entry))
       if (FAILED(item->AddLastObj(iBuilt[output.operation].elements[output.element])))
         throw std::logic_error("final journal");
-    if (entry.item->text && FAILED(item->SetAssociatedInfo(entry.item->text->c_str())))
+    if (const char* text = iOperation.Text(entry); text && FAILED(item->SetAssociatedInfo(text)))
       throw std::logic_error("final journal");
   }
 }
@@ -138,11 +138,12 @@ std::string OperationText(const History& iHistory, std::size_t iOperation) {
 // The operation's expected cells that carry its identifier-only name, by position in its cells.
 std::vector<std::size_t> CellsOfIdentifierName(const Operation& iOperation, const BuiltOperation& iBuilt) {
   std::vector<std::size_t> cells;
-  if (iOperation.named.size() < 2) return cells;
+  if (iOperation.NamedCount() < 2) return cells;
   const TEVGNRefPtr<TEVGNName> identifier = IdentifierOnlyName(iOperation.uuid);
   if (!identifier) return cells;
   const NameReader reader;
-  for (const std::size_t position : iOperation.named) {
+  for (std::size_t n = 0; n < iOperation.NamedCount(); ++n) {
+    const std::size_t position = iOperation.NamedCell(n);
     TEVGNName* name = reader.NameOf(static_cast<TEVCell*>(iBuilt.elements[position]));
     bool equal = false;
     if (name && SUCCEEDED(identifier->IsEqual(name, equal)) && equal) cells.push_back(position);
@@ -183,15 +184,15 @@ int NameOperations(const History& iHistory, const RunOptions& iOptions, Progress
                << ": naming failed after the journal's items, naming the cells no item named\n";
         } else {
           const JournalEntry& failed = operation.journal[entry];
-          const char* type = failed.item ? NameOfItemType(failed.item->type) : nullptr;
+          const char* type = failed.isItem ? NameOfItemType(failed.type) : nullptr;
           iErr << Where(iHistory, failed.position) << "operation " << o + 1 << " (" << operation.body << ", "
                << operation.uuidText << "), journal entry " << entry + 1;
-          if (failed.item) {
+          if (failed.isItem) {
             iErr << " (";
             if (type) {
               iErr << type;
             } else {
-              iErr << "type " << failed.item->type;
+              iErr << "type " << failed.type;
             }
             iErr << ")";
           }
@@ -216,11 +217,11 @@ int NameOperations(const History& iHistory, const RunOptions& iOptions, Progress
       const std::size_t colon = where.find(": ") + 2;  // after SOURCE:LINE:COLUMN
       std::vector<std::string> labels;
       for (const std::size_t position : identifierCells)
-        labels.push_back(operation.body + "." + operation.cells[position].id);
+        labels.push_back(operation.body + "." + std::string(operation.ElementId(position)));
       iErr << where.substr(0, colon) << (iOptions.strict ? "error: " : "warning: ") << where.substr(colon)
            << ": " << DescribeIdentifierOnlyCells(labels) << "\n";
     }
-    cells += operation.cells.size();
+    cells += operation.CellCount();
     ioProgress.Update(o + 1, cells);
   }
   if (shared && iOptions.strict) {
