@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -41,6 +42,16 @@ struct CellEntry {
   int dimension;  // 0 vertex, 1 edge, 2 face, 3 volume
 };
 
+// A recorded boundary of one cell (see TEVBody): `groupCount` groups (shells of a volume, loops of a
+// face, the one vertex list of an edge) from `firstGroup` on in the operation's boundaryGroupSizes,
+// whose cells are listed from `firstCell` on in boundaryCells, as element positions.
+struct CellBoundary {
+  std::uint32_t cell;
+  std::uint32_t firstGroup;
+  std::uint32_t groupCount;
+  std::uint32_t firstCell;
+};
+
 struct Operation {
   std::string uuidText;  // as written in the history
   TEVUuid uuid;
@@ -51,6 +62,10 @@ struct Operation {
   std::vector<std::size_t> named;
   std::vector<std::string> objects;
   std::vector<JournalEntry> journal;
+  // The boundaries the history records, in the order written; none without the "boundaries" key.
+  std::vector<CellBoundary> boundaries;
+  std::vector<std::uint32_t> boundaryGroupSizes;
+  std::vector<std::uint32_t> boundaryCells;
   TextPosition position;  // where the operation starts in the history
 
   std::size_t ElementCount() const { return cells.size() + objects.size(); }
