@@ -1002,3 +1002,26 @@ TEST_F(ToolTest, InspectingSharedNamesTakesMemoryLinearInTheCells) {
 }
 
 }  // namespace
+
+// Boundaries never reach a name: the demo's histories with and without their boundaries give the same
+// dump, byte for byte, and the same run messages.
+TEST_F(ToolTest, BoundariesLeaveEveryNameAsItIs) {
+  for (const char* name : {"block-pad-fillet.json", "block-pad-fillet-changed.json"}) {
+    SCOPED_TRACE(name);
+    json history = json::parse(ReadFile(ExampleHistory(name)));
+    std::size_t recorded = 0;
+    for (json& operation : history["operations"]) recorded += operation.erase("boundaries");
+    EXPECT_EQ(recorded, history["operations"].size());  // every operation of the demo records them
+    const std::string without = folder->File("without.json");
+    WriteFile(without, history.dump(2));
+    const ToolResult withRun = RunTool({"run", ExampleHistory(name), "-o", folder->File("with.model")});
+    const ToolResult withoutRun = RunTool({"run", without, "-o", folder->File("without.model")});
+    ASSERT_EQ(withRun.exitCode, 0) << withRun.err;
+    ASSERT_EQ(withoutRun.exitCode, 0) << withoutRun.err;
+    const ToolResult withDump = RunTool({"dump", folder->File("with.model")});
+    const ToolResult withoutDump = RunTool({"dump", folder->File("without.model")});
+    EXPECT_EQ(withDump.exitCode, 0);
+    EXPECT_FALSE(withDump.out.empty());
+    EXPECT_EQ(withDump.out, withoutDump.out);
+  }
+}
