@@ -15,12 +15,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "History.h"
 #include "Run.h"
+#include "TEVModelFile.h"
 
 extern char** environ;
 
@@ -55,6 +57,163 @@ std::string GenerateHistory(std::size_t iCells) {
             "\"],\"outputs\":[\"Moved.e" + std::to_string(i) + "\"]}";
   text += "]}]}\n";
   return text;
+}
+
+// A history of about N cells with consistent boundaries: one body, a closed grid of W x H square faces
+// (a torus, so that every edge bounds two faces and every vertex four edges), its W*H vertices, its
+// 2*W*H edges (h: from vertex (i, j) to (i+1, j); u: from (i, j) to (i, j+1)), and one volume bounded by
+// one shell of every face. Faces are made by items with their own texts, edges from their two faces;
+// the volume and the vertices are not expected to carry names. Without iBoundaries the same history
+// without its "boundaries" key: the figures with and without them compare the same cells and journal.
+std::string GenerateGridHistory(std::size_t iCells, bool iBoundaries) {
+  const std::size_t faces = std::max<std::size_t>(9, iCells / 4);
+  std::size_t width = 3;
+  while ((width + 1) * (width + 1) <= faces) ++width;
+  const std::size_t height = std::max<std::size_t>(3, faces / width);
+  const auto at = [&](std::size_t iI, std::size_t iJ) { return (iJ % height) * width + (iI % width); };
+  const auto face = [&](std::size_t iI, std::size_t iJ) { return "\"f" + std::to_string(at(iI, iJ)) + "\""; };
+  const auto h = [&](std::size_t iI, std::size_t iJ) { return "\"h" + std::to_string(at(iI, iJ)) + "\""; };
+  const auto u = [&](std::size_t iI, std::size_t iJ) { return "\"u" + std::to_string(at(iI, iJ)) + "\""; };
+  const auto vertex = [&](std::size_t iI, std::size_t iJ) {
+    return "\"v" + std::to_string(at(iI, iJ)) + "\"";
+  };
+  const std::size_t count = width * height;
+  std::string text =
+      "{\"version\": 1, \"operations\": [\n{\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\", "
+      "\"body\": \"G\",\n\"cells\": {\"volumes\": [\"s\"], \"faces\": [";
+  const auto list = [&](char iKind) {
+    for (std::size_t k = 0; k < count; ++k) text += (k ? ",\"" : "\"") + (iKind + std::to_string(k)) + "\"";
+  };
+  list('f');
+  text += "], \"edges\": [";
+  list('h');
+  text += ",";
+  list('u');
+  text += "], \"vertices\": [";
+  list('v');
+  text += "]},\n\"named\": [";
+  list('f');
+  text += ",";
+  list('h');
+  text += ",";
+  list('u');
+  text += "],\n";
+  if (iBoundaries) {
+    text += "\"boundaries\": {\"s\": [[";
+    list('f');
+    text += "]]";
+    for (std::size_t j = 0; j < height; ++j)
+      for (std::size_t i = 0; i < width; ++i) {
+        text += ",\n" + face(i, j) + ": [[" + h(i, j) + "," + u(i + 1, j) + "," + h(i, j + 1) + "," +
+                u(i, j) + "]]";
+        text += ",\n" + h(i, j) + ": [" + vertex(i, j) + "," + vertex(i + 1, j) + "]";
+        text += ",\n" + u(i, j) + ": [" + vertex(i, j) + "," + vertex(i, j + 1) + "]";
+      }
+    text += "},\n";
+  }
+  text += "\"journal\": [\n";
+  for (std::size_t k = 0; k < count; ++k)
+    text += "{\"type\":21,\"outputs\":[\"G.f" + std::to_string(k) + "\"],\"text\":\"t" + std::to_string(k) +
+            "\"},\n";
+  for (std::size_t j = 0; j < height; ++j)
+    for (std::size_t i = 0; i < width; ++i) {
+      // h(i, j) lies between the faces (i, j) and (i, j - 1); u(i, j) between (i, j) and (i - 1, j).
+      text += "{\"type\":21,\"inputs\":[\"G." + face(i, j).substr(1) + ",\"G." +
+              face(i, j + height - 1).substr(1) + "],\"outputs\":[\"G." + h(i, j).substr(1) + "]},\n";
+      text += std::string("{\"type\":21,\"inputs\":[\"G.") + face(i, j).substr(1) + ",\"G." +
+              face(i + width - 1, j).substr(1) + "],\"outputs\":[\"G." + u(i, j).substr(1) + "]}" +
+              (i + 1 == width && j + 1 == height ? "" : ",\n");
+    }
+  text += "]}]}\n";
+  return text;
+}
+
+// The cells of the generated grid history (as the run reports them).
+double GridCells(const tevgn::History& iHistory) {
+  return static_cast<double>(iHistory.CellCount());
+}
+
+// Reading and running (building, naming and checking the body, without saving) the grid history of
+// about N cells, with boundaries (1) or without (0); counter: nanoseconds per cell.
+void BM_ToolGridRun(benchmark::State& ioState) {
+  const std::string text =
+      GenerateGridHistory(static_cast<std::size_t>(ioState.range(0)), ioState.range(1) != 0);
+  tevgn::RunOptions options;
+  options.quiet = true;
+  std::ostringstream err;
+  double cells = 0;
+  for (auto _ : ioState) {
+    const tevgn::History history = tevgn::ParseHistory(text, "bench.json");
+    TEVModel model;
+    if (tevgn::NameHistory(history, options, err, model) != tevgn::kSuccess) {
+      ioState.SkipWithError(err.str().c_str());
+      break;
+    }
+    cells = GridCells(history);
+    model.RemoveAll();
+  }
+  ioState.counters["cells"] = cells;
+  ioState.counters["per cell"] =
+      benchmark::Counter(cells, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The named model of the grid history, made once per size and kind for the whole run.
+TEVModel& GridModel(std::size_t iCells, bool iBoundaries, double& oCells) {
+  static std::map<std::pair<std::size_t, bool>, std::pair<std::unique_ptr<TEVModel>, double>> models;
+  auto& [model, cells] = models[{iCells, iBoundaries}];
+  if (!model) {
+    model = std::make_unique<TEVModel>();
+    const tevgn::History history =
+        tevgn::ParseHistory(GenerateGridHistory(iCells, iBoundaries), "bench.json");
+    tevgn::RunOptions options;
+    options.quiet = true;
+    std::ostringstream err;
+    if (tevgn::NameHistory(history, options, err, *model) != tevgn::kSuccess) model->RemoveAll();
+    cells = GridCells(history);
+  }
+  oCells = cells;
+  return *model;
+}
+
+// Saving the grid's model to bytes (the model file's format, without the file system's noise).
+void BM_ToolGridSave(benchmark::State& ioState) {
+  double cells = 0;
+  const TEVModel& model = GridModel(static_cast<std::size_t>(ioState.range(0)), ioState.range(1) != 0, cells);
+  std::vector<unsigned char> bytes;
+  std::string error;
+  for (auto _ : ioState) {
+    bytes.clear();
+    if (FAILED(TEVModelFile::SaveToBytes(model, bytes, error))) {
+      ioState.SkipWithError(error.c_str());
+      break;
+    }
+  }
+  ioState.counters["model MB"] = static_cast<double>(bytes.size()) / 1e6;
+  ioState.counters["per cell"] =
+      benchmark::Counter(cells, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Loading the grid's model from its bytes into a new model.
+void BM_ToolGridLoad(benchmark::State& ioState) {
+  double cells = 0;
+  const TEVModel& model = GridModel(static_cast<std::size_t>(ioState.range(0)), ioState.range(1) != 0, cells);
+  std::vector<unsigned char> bytes;
+  std::string error;
+  if (FAILED(TEVModelFile::SaveToBytes(model, bytes, error))) {
+    ioState.SkipWithError(error.c_str());
+    return;
+  }
+  for (auto _ : ioState) {
+    TEVModel loaded;
+    TEVModelLoadReport report;
+    if (FAILED(TEVModelFile::LoadFromBytes(bytes.data(), bytes.size(), loaded, report))) {
+      ioState.SkipWithError(report.error.c_str());
+      break;
+    }
+    loaded.RemoveAll();
+  }
+  ioState.counters["per cell"] =
+      benchmark::Counter(cells, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_ToolLoadHistory(benchmark::State& ioState) {
@@ -289,6 +448,20 @@ BENCHMARK(BM_ToolReadMemory)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);
+
+// With and without boundaries in the same run, 1e3 to 1e6 cells: the cost per cell of each.
+BENCHMARK(BM_ToolGridRun)
+    ->ArgNames({"cells", "boundaries"})
+    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToolGridSave)
+    ->ArgNames({"cells", "boundaries"})
+    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToolGridLoad)
+    ->ArgNames({"cells", "boundaries"})
+    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_ToolLoadHistory)
     ->Arg(10000)

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <span>
 
 #include "TEVNUVJournalList.h"
 
@@ -309,6 +310,29 @@ struct RawEntry {
   std::size_t inputCount = 0;  // in use of the vectors above, which are kept for the next entry
   std::size_t outputCount = 0;
 };
+
+// One item of a boundary's list as written: a cell id (an edge's vertex), or a group of them (a shell or
+// a loop) whose ids follow in RawBoundary::references.
+struct RawBoundaryItem {
+  TextPosition position;
+  bool group = false;
+  std::size_t count = 0;  // ids in the group; 1 for an id
+};
+
+// One member of a "boundaries" object as read, before its ids are resolved. The vectors are kept for the
+// next member, with the counts in use.
+struct RawBoundary {
+  std::string cell;
+  TextPosition position;  // of the key
+  std::vector<RawBoundaryItem> items;
+  std::vector<RawReference> references;
+  std::size_t referenceCount = 0;
+};
+
+const char* KindName(int iDimension) {
+  static const char* const kNames[] = {"a vertex", "an edge", "a face", "a volume"};
+  return kNames[iDimension];
+}
 
 // Reads a history in one pass over its text, building the operations as their values go by: no
 // document is ever held, and nothing recurses, so neither the size nor the nesting of the input costs
@@ -804,7 +828,7 @@ class Reader {
 
   // --- The operations.
 
-  enum OperationKey { kDescription, kUuid, kBody, kCells, kNamed, kObjects, kJournal };
+  enum OperationKey { kDescription, kUuid, kBody, kCells, kNamed, kObjects, kJournal, kBoundaries };
 
   void ReadOperation(History& ioHistory, std::size_t iIndex) {
     RequireValue();
@@ -826,10 +850,13 @@ class Reader {
     _deferred.clear();
     _deferredNamed.clear();
     _named.clear();
+    _deferredBoundaries.clear();
+    _boundaryOf.clear();
+    _groupPositions.clear();
 
     TextPosition uuidPosition;
     unsigned seen = 0;
-    Members(seen, {"description", "uuid", "body", "cells", "named", "objects", "journal"},
+    Members(seen, {"description", "uuid", "body", "cells", "named", "objects", "journal", "boundaries"},
             [&](int iKey, const TextPosition&) {
               switch (iKey) {
                 case kDescription:
@@ -852,8 +879,11 @@ class Reader {
                 case kObjects:
                   ReadObjects(operation);
                   break;
-                default:
+                case kJournal:
                   ReadJournal(operation);
+                  break;
+                default:
+                  ReadBoundaries(operation);
               }
               Next();
             });
@@ -868,6 +898,8 @@ class Reader {
       operation.allNamed = true;
     }
     for (const RawReference& named : _deferredNamed) AddNamed(operation, named.text, named.position);
+    for (const RawBoundary& boundary : _deferredBoundaries) AddBoundary(operation, boundary);
+    CheckLoopsClosed(operation);
     if (!(seen & (1u << kJournal))) Fail(start, "missing key \"journal\"");
     _objectsSeen = true;  // every object is known now
     for (std::size_t e = 0; e < _deferred.size(); ++e) {
@@ -880,6 +912,9 @@ class Reader {
     _deferred.clear();
     _deferredNamed.clear();
     std::vector<bool>().swap(_named);
+    std::vector<RawBoundary>().swap(_deferredBoundaries);
+    std::vector<std::uint32_t>().swap(_boundaryOf);
+    std::vector<TextPosition>().swap(_groupPositions);
     Next();
   }
 
@@ -1014,6 +1049,185 @@ class Reader {
       _deferred.push_back(_raw);
     });
     _entry.reset();
+  }
+
+  // --- Boundaries: an object whose keys are cell ids, each member resolved as soon as the cells are
+  // known (held until the operation's end otherwise). Loops are checked for closure at the end, when
+  // every edge's vertices are known.
+
+  void ReadBoundaries(Operation& ioOperation) {
+    RequireValue();
+    if (_token != Token::kBeginObject)
+      Fail(_start, "expected the boundaries, an object of cell ids, found " + Kind());
+    Next();
+    if (_token == Token::kEndObject) return;
+    for (;;) {
+      if (_token != Token::kString) SyntaxError("object key", "string literal");
+      if (!IsIdentifier(_string))
+        Fail(_start,
+             "boundaries: expected a cell id of letters, digits, '_' and '-', found " + Quoted(_string));
+      _rawBoundary.cell = _string;
+      _rawBoundary.position = _start;
+      Next();
+      if (_token != Token::kColon) SyntaxError("object separator", "':'");
+      Next();
+      ReadBoundaryValue(_rawBoundary);
+      if (_cellsDone) {
+        AddBoundary(ioOperation, _rawBoundary);
+      } else {
+        _deferredBoundaries.push_back(_rawBoundary);
+        _deferredBoundaries.back().references.resize(_rawBoundary.referenceCount);
+      }
+      if (_token == Token::kComma) {
+        Next();
+        continue;
+      }
+      if (_token == Token::kEndObject) return;
+      SyntaxError("object", "'}'");
+    }
+  }
+
+  // A list of ids, or of lists of ids; whether it suits the cell's kind is judged when resolved. Reads
+  // up to the token after the value.
+  void ReadBoundaryValue(RawBoundary& oBoundary) {
+    oBoundary.items.clear();
+    oBoundary.referenceCount = 0;
+    const auto id = [&] {
+      Identifier("a cell id");
+      if (oBoundary.referenceCount == oBoundary.references.size()) oBoundary.references.emplace_back();
+      oBoundary.references[oBoundary.referenceCount].text.assign(_string);
+      oBoundary.references[oBoundary.referenceCount].position = _start;
+      ++oBoundary.referenceCount;
+      Next();
+    };
+    Array("a boundary, an array of cell ids or of arrays of cell ids");
+    Elements([&](std::size_t) {
+      RequireValue();
+      RawBoundaryItem& item = oBoundary.items.emplace_back();
+      item.position = _start;
+      if (_token != Token::kBeginArray) {
+        item.count = 1;
+        id();
+        return;
+      }
+      item.group = true;
+      Elements([&](std::size_t) {
+        ++oBoundary.items.back().count;
+        id();
+      });
+      Next();
+    });
+    Next();
+  }
+
+  // The element of a boundary's id; fails unless it is a cell of the operation.
+  std::size_t BoundaryCell(const Operation& iOperation, const RawReference& iReference,
+                           const std::string& iWhat) {
+    const std::size_t element = _ids.back().Find(iReference.text);
+    if (element == std::string::npos || !iOperation.IsCell(element))
+      Fail(iReference.position,
+           iWhat + "unknown cell " + Quoted(iReference.text) + ": not a cell of this operation's result");
+    return element;
+  }
+
+  void AddBoundary(Operation& ioOperation, const RawBoundary& iRaw) {
+    const std::string& cellId = iRaw.cell;
+    const std::size_t cell = BoundaryCell(ioOperation, {cellId, iRaw.position}, "boundaries: ");
+    const int dimension = ioOperation.CellDimension(cell);
+    if (dimension == 0)
+      Fail(iRaw.position, "boundaries: " + Quoted(cellId) + " is a vertex: a vertex has no boundary");
+    if (_boundaryOf.size() != ioOperation.CellCount()) _boundaryOf.assign(ioOperation.CellCount(), 0);
+    if (_boundaryOf[cell] != 0) Fail(iRaw.position, "boundaries: cell " + Quoted(cellId) + " is given twice");
+    const std::string what = "boundary of " + Quoted(cellId) + ": ";
+    const char* const groupName = dimension == 3 ? "shell" : "loop";
+    CellBoundary boundary{static_cast<std::uint32_t>(cell),
+                          static_cast<std::uint32_t>(ioOperation.boundaryGroupSizes.size()), 0,
+                          static_cast<std::uint32_t>(ioOperation.boundaryCells.size())};
+    std::size_t next = 0;  // the next of iRaw.references
+    const auto listed = [&](const RawReference& iReference) {
+      const std::size_t element = BoundaryCell(ioOperation, iReference, what);
+      const int kind = ioOperation.CellDimension(element);
+      if (kind != dimension - 1)
+        Fail(iReference.position, what + Quoted(iReference.text) + " is " + KindName(kind) + ", but " +
+                                      KindName(dimension) + "'s boundary lists " +
+                                      (dimension == 3   ? "faces"
+                                       : dimension == 2 ? "edges"
+                                                        : "vertices"));
+      ioOperation.boundaryCells.push_back(static_cast<std::uint32_t>(element));
+    };
+    if (dimension == 1) {
+      for (const RawBoundaryItem& item : iRaw.items)
+        if (item.group)
+          Fail(item.position, what +
+                                  "expected a vertex id, found an array: an edge's boundary is a list "
+                                  "of 0 to 2 vertex ids");
+      if (iRaw.items.size() > 2)
+        Fail(iRaw.items[2].position,
+             what + "an edge has at most two vertices, found " + std::to_string(iRaw.items.size()));
+      for (std::size_t v = 0; v < iRaw.items.size(); ++v) listed(iRaw.references[v]);
+      if (iRaw.items.size() == 2 && iRaw.references[0].text == iRaw.references[1].text)
+        Fail(iRaw.items[1].position, what + "vertex " + Quoted(iRaw.references[1].text) +
+                                         " is listed twice (an edge whose ends meet lists its vertex once)");
+      ioOperation.boundaryGroupSizes.push_back(static_cast<std::uint32_t>(iRaw.items.size()));
+      _groupPositions.push_back(iRaw.position);
+      boundary.groupCount = 1;
+    } else {
+      for (const RawBoundaryItem& item : iRaw.items) {
+        ++boundary.groupCount;
+        if (!item.group)
+          Fail(item.position, what + "expected a " + groupName + ", an array of " +
+                                  (dimension == 3 ? "face" : "edge") + " ids, found a string");
+        if (item.count == 0)
+          Fail(item.position, what + groupName + " " + std::to_string(boundary.groupCount) + " is empty");
+        for (std::size_t r = 0; r < item.count; ++r) listed(iRaw.references[next++]);
+        ioOperation.boundaryGroupSizes.push_back(static_cast<std::uint32_t>(item.count));
+        _groupPositions.push_back(item.position);
+      }
+    }
+    _boundaryOf[cell] = static_cast<std::uint32_t>(ioOperation.boundaries.size() + 1);
+    ioOperation.boundaries.push_back(boundary);
+  }
+
+  // Every face's loops close where the vertices of their edges are known: cyclically, each edge shares
+  // a vertex with the next (a loop of one edge: the edge's ends meet).
+  void CheckLoopsClosed(const Operation& iOperation) const {
+    if (iOperation.boundaries.empty()) return;
+    const auto vertices = [&](std::uint32_t iEdge) -> std::span<const std::uint32_t> {
+      const std::uint32_t at = _boundaryOf[iEdge];
+      if (at == 0) return {};
+      const CellBoundary& boundary = iOperation.boundaries[at - 1];
+      return {iOperation.boundaryCells.data() + boundary.firstCell,
+              iOperation.boundaryGroupSizes[boundary.firstGroup]};
+    };
+    const auto known = [&](std::uint32_t iEdge) { return _boundaryOf[iEdge] != 0; };
+    for (const CellBoundary& boundary : iOperation.boundaries) {
+      if (iOperation.CellDimension(boundary.cell) != 2) continue;
+      std::size_t first = boundary.firstCell;
+      for (std::uint32_t g = 0; g < boundary.groupCount; ++g) {
+        const std::uint32_t size = iOperation.boundaryGroupSizes[boundary.firstGroup + g];
+        for (std::uint32_t e = 0; e < size; ++e) {
+          const std::uint32_t a = iOperation.boundaryCells[first + e];
+          const std::uint32_t b = iOperation.boundaryCells[first + (e + 1) % size];
+          if (!known(a) || !known(b)) continue;
+          const std::span<const std::uint32_t> va = vertices(a);
+          const std::span<const std::uint32_t> vb = vertices(b);
+          bool meet = false;
+          if (size == 1) {
+            meet = va.size() < 2;  // a closed edge, with one vertex or none
+          } else {
+            for (const std::uint32_t v : va) meet = meet || std::find(vb.begin(), vb.end(), v) != vb.end();
+          }
+          if (meet) continue;
+          std::string text = "boundary of " + Quoted(iOperation.ElementId(boundary.cell)) + ": loop " +
+                             std::to_string(g + 1) + " is not closed: ";
+          text += size == 1 ? "its one edge " + Quoted(iOperation.ElementId(a)) + " has two vertices"
+                            : "edges " + Quoted(iOperation.ElementId(a)) + " and " +
+                                  Quoted(iOperation.ElementId(b)) + " share no vertex";
+          Fail(_groupPositions[boundary.firstGroup + g], text);
+        }
+        first += size;
+      }
+    }
   }
 
   enum EntryKey { kType, kInputs, kOutputs, kText };
@@ -1171,8 +1385,12 @@ class Reader {
   std::vector<RawReference> _deferredNamed;
   std::vector<bool> _named;      // the operation's cells listed in "named"
   std::vector<bool> _itemNamed;  // the operation's elements that an item named so far
-  History _history;              // what was read so far
-  BodyTable _bodies;             // of _history's operations
+  RawBoundary _rawBoundary;
+  std::vector<RawBoundary> _deferredBoundaries;
+  std::vector<std::uint32_t> _boundaryOf;     // per cell: 1 + its position in boundaries, or 0
+  std::vector<TextPosition> _groupPositions;  // where each of boundaryGroupSizes was written
+  History _history;                           // what was read so far
+  BodyTable _bodies;                          // of _history's operations
   std::vector<IdTable> _ids;
 };
 

@@ -39,6 +39,16 @@ struct JournalEntry {
   std::uint32_t text = 0;  // where the item's text starts in its operation's `texts`
 };
 
+// A recorded boundary of one cell (see TEVBody): `groupCount` groups (shells of a volume, loops of a
+// face, the one vertex list of an edge) from `firstGroup` on in the operation's boundaryGroupSizes,
+// whose cells are listed from `firstCell` on in boundaryCells, as element positions.
+struct CellBoundary {
+  std::uint32_t cell;
+  std::uint32_t firstGroup;
+  std::uint32_t groupCount;
+  std::uint32_t firstCell;
+};
+
 // An operation as read. Its element ids are kept back to back in one character buffer, each element by
 // where its id ends, so that a cell costs its id's characters and a few bytes: histories of millions of
 // short ids stay within a small multiple of their size.
@@ -59,7 +69,11 @@ struct Operation {
   std::vector<JournalEntry> journal;
   std::vector<ElementRef> references;  // of the journal's items, back to back
   std::string texts;                   // the items' texts, each followed by a NUL
-  TextPosition position;               // where the operation starts in the history
+  // The boundaries the history records, in the order written; none without the "boundaries" key.
+  std::vector<CellBoundary> boundaries;
+  std::vector<std::uint32_t> boundaryGroupSizes;
+  std::vector<std::uint32_t> boundaryCells;
+  TextPosition position;  // where the operation starts in the history
 
   std::size_t ElementCount() const { return idEnds.size(); }
   std::size_t CellCount() const { return cellCount; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
@@ -218,7 +219,65 @@ std::string Printable(std::string_view iText) {
   return shown;
 }
 
-void WriteDump(const ModelView& iModel, const BodyView* iOnly, bool iJson, std::ostream& iOut) {
+namespace {
+
+// A cell's neighbours: a face's edge-adjacent faces, an edge's faces, a vertex's edges; none for a volume.
+std::span<const std::uint32_t> Neighbours(const TEVBody& iBody, const CellView& iCell) {
+  if (iCell.dimension == 2) return iBody.GetAdjacentFaces(iCell.position);
+  if (iCell.dimension == 3) return {};
+  return iBody.GetCellsBoundedBy(iCell.position);
+}
+
+// The labels, separated by spaces; "(none)" for none (a closed edge without vertex).
+std::string LabelsOf(const BodyView& iBody, std::span<const std::uint32_t> iPositions) {
+  if (iPositions.empty()) return "(none)";
+  std::string text;
+  for (const std::uint32_t position : iPositions) {
+    if (!text.empty()) text += ' ';
+    text += Printable(iBody.cells[position - 1].label);
+  }
+  return text;
+}
+
+void LabelsJson(JsonWriter& ioJson, const BodyView& iBody, std::span<const std::uint32_t> iPositions) {
+  ioJson.BeginArray();
+  for (const std::uint32_t position : iPositions) ioJson.String(iBody.cells[position - 1].label);
+  ioJson.EndArray();
+}
+
+}  // namespace
+
+std::vector<const CellView*> CellsWithoutBoundary(const ModelView& iModel, const BodyView& iBody) {
+  std::vector<const CellView*> cells;
+  const TEVBody& body = *iModel.Model().GetBody(iBody.position);
+  if (!body.HasBoundaries()) return cells;
+  for (const int dimension : {2, 1}) {
+    bool some = false;
+    for (const CellView& cell : iBody.cells)
+      some = some || (cell.dimension == dimension && body.HasBoundary(cell.position));
+    if (!some) continue;
+    for (const CellView& cell : iBody.cells)
+      if (cell.dimension == dimension && !body.HasBoundary(cell.position)) cells.push_back(&cell);
+  }
+  return cells;
+}
+
+std::string DescribeIncompleteBoundaries(const std::vector<const CellView*>& iCells) {
+  std::string text = "its boundaries are incomplete:";
+  int shown = -1;
+  for (const CellView* cell : iCells) {
+    if (cell->dimension != shown) {
+      if (shown != -1) text += ";";
+      text += cell->dimension == 2 ? " faces without loops:" : " edges without vertices:";
+      shown = cell->dimension;
+    }
+    text += " " + Printable(cell->label);
+  }
+  return text;
+}
+
+void WriteDump(const ModelView& iModel, const BodyView* iOnly, bool iJson, std::ostream& iOut,
+               bool iTopology) {
   // An attribute's number is the model's (CellView::attributeNumber), whatever is shown. A number shown
   // on several of the cells shown is one attribute object, and so one name object, shared by them.
   std::vector<const BodyView*> bodies;
@@ -252,6 +311,8 @@ void WriteDump(const ModelView& iModel, const BodyView* iOnly, bool iJson, std::
     json.Key("bodies");
     json.BeginArray();
     for (const BodyView* body : bodies) {
+      const TEVBody& modelBody = *iModel.Model().GetBody(body->position);
+      const bool topology = modelBody.HasBoundaries();
       json.BeginObject();
       json.Member("body", body->name);
       json.Member("position", body->position);
@@ -270,6 +331,19 @@ void WriteDump(const ModelView& iModel, const BodyView* iOnly, bool iJson, std::
           json.Number(cell.attributeNumber);
         } else {
           json.Null();
+        }
+        if (topology) {
+          json.Key("boundary");
+          if (modelBody.HasBoundary(cell.position)) {
+            json.BeginArray();
+            for (int g = 1; g <= modelBody.GetBoundaryGroupCount(cell.position); ++g)
+              LabelsJson(json, *body, modelBody.GetBoundaryGroup(cell.position, g));
+            json.EndArray();
+          } else {
+            json.Null();
+          }
+          json.Key("neighbours");
+          LabelsJson(json, *body, Neighbours(modelBody, cell));
         }
         json.EndObject();
       }
@@ -299,6 +373,8 @@ void WriteDump(const ModelView& iModel, const BodyView* iOnly, bool iJson, std::
     iOut << "body " << body->position << " " << Printable(body->name) << ": " << body->cells.size()
          << " cells, " << named << " named\n";
     const std::size_t width = LabelWidth(body->cells);
+    const TEVBody& modelBody = *iModel.Model().GetBody(body->position);
+    const bool topology = iTopology && modelBody.HasBoundaries();
     for (const CellView& cell : body->cells) {
       if (!iOut) break;  // the output is closed (a pipe whose reader is gone): nothing more is read
       std::string attribute = "-";
@@ -309,6 +385,15 @@ void WriteDump(const ModelView& iModel, const BodyView* iOnly, bool iJson, std::
       }
       iOut << "  " << Padded(Printable(cell.label), width) << "  " << Padded(DimensionName(cell.dimension), 6)
            << "  " << Padded(attribute, 6) << "  " << NameText(cell) << "\n";
+      if (!topology) continue;
+      if (modelBody.HasBoundary(cell.position)) {
+        iOut << "      bounded by:";
+        for (int g = 1; g <= modelBody.GetBoundaryGroupCount(cell.position); ++g)
+          iOut << (g > 1 ? " |" : "") << " " << LabelsOf(*body, modelBody.GetBoundaryGroup(cell.position, g));
+        iOut << "\n";
+      }
+      const std::span<const std::uint32_t> neighbours = Neighbours(modelBody, cell);
+      if (!neighbours.empty()) iOut << "      neighbours: " << LabelsOf(*body, neighbours) << "\n";
     }
   }
   bool header = false;
@@ -644,6 +729,10 @@ void WriteCheckJson(const ModelView& iModel, const std::vector<BodyCheck>& iChec
     json.Key("identifier_only");
     json.BeginArray();
     for (const std::string& label : check.identifierOnly) json.String(label);
+    json.EndArray();
+    json.Key("without_boundary");
+    json.BeginArray();
+    for (const std::string& label : check.withoutBoundary) json.String(label);
     json.EndArray();
     json.EndObject();
   }

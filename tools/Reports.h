@@ -33,8 +33,17 @@ std::string Printable(std::string_view iText);
 // The cells of a body grouped by equal names, and looked up by content (Reports.cpp).
 class NameIndex;
 
-// Every body (or the one named) and cell with its name, and which cells share one name attribute.
-void WriteDump(const ModelView& iModel, const BodyView* iOnly, bool iJson, std::ostream& iOut);
+// Every body (or the one named) and cell with its name, and which cells share one name attribute. The
+// JSON gives each cell of a body with boundaries its boundary and neighbours; so does the text with
+// iTopology.
+void WriteDump(const ModelView& iModel, const BodyView* iOnly, bool iJson, std::ostream& iOut,
+               bool iTopology = false);
+
+// The cells of a body whose boundaries are incomplete: the faces without loops when some face of the body
+// has them, then the edges without vertices when some edge has them. Empty for a body without boundaries.
+std::vector<const CellView*> CellsWithoutBoundary(const ModelView& iModel, const BodyView& iBody);
+// "its boundaries are incomplete: faces without loops: A.f5 A.f6; edges without vertices: A.e3".
+std::string DescribeIncompleteBoundaries(const std::vector<const CellView*>& iCells);
 
 // A name to look for: what the user wrote, and the name it stands for.
 struct NameQuery {
@@ -92,6 +101,8 @@ struct BodyCheck {
   // The expected cells that fell to the operation's identifier-only name, when two or more did (they
   // can never be told apart).
   std::vector<std::string> identifierOnly;
+  // The cells that CellsWithoutBoundary gives.
+  std::vector<std::string> withoutBoundary;
 };
 void WriteCheckJson(const ModelView& iModel, const std::vector<BodyCheck>& iChecks, std::ostream& iOut);
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -33,6 +34,23 @@ T* Required(T* iPointer) {
   return iPointer;
 }
 
+// The history's boundaries on the body, whose cells are the operation's cells in order (element e at
+// position e + 1). The history was checked, so the body accepts each.
+void RecordBoundaries(const Operation& iOperation, TEVBody& ioBody) {
+  std::vector<std::uint32_t> positions;
+  for (const CellBoundary& boundary : iOperation.boundaries) {
+    const std::span<const std::uint32_t> sizes(iOperation.boundaryGroupSizes.data() + boundary.firstGroup,
+                                               boundary.groupCount);
+    std::size_t count = 0;
+    for (const std::uint32_t size : sizes) count += size;
+    positions.resize(count);
+    for (std::size_t c = 0; c < count; ++c)
+      positions[c] = iOperation.boundaryCells[boundary.firstCell + c] + 1;
+    if (FAILED(ioBody.SetBoundary(static_cast<int>(boundary.cell) + 1, sizes, positions)))
+      throw std::logic_error("boundary checked as it was read");
+  }
+}
+
 BuiltOperation BuildBody(const Operation& iOperation) {
   BuiltOperation built;
   built.body = TEVBody::Create();
@@ -47,6 +65,7 @@ BuiltOperation BuildBody(const Operation& iOperation) {
   if (!BodyLabels::Attach(*built.body, iOperation.body, std::move(ids)) ||
       !OperationLabel::Attach(*built.body, iOperation.uuidText))
     throw std::bad_alloc();
+  RecordBoundaries(iOperation, *built.body);
   built.objects.reserve(iOperation.ObjectCount());
   for (std::size_t o = 0; o < iOperation.ObjectCount(); ++o) {
     built.objects.push_back(TEVGeometry::Create());

@@ -39,6 +39,7 @@ struct Options {
   bool quiet = false;
   bool json = false;
   bool strict = false;
+  bool topology = false;
   std::string history;
   std::string output;
   std::string model;
@@ -160,7 +161,7 @@ int Dump(const Options& iOptions) {
   ModelView view;
   const BodyView* body = nullptr;
   if (!LoadView(iOptions.model, view) || !SelectBody(view, iOptions.body, body)) return kBadInput;
-  WriteDump(view, body, iOptions.json, std::cout);
+  WriteDump(view, body, iOptions.json, std::cout, iOptions.topology);
   return kSuccess;
 }
 
@@ -172,6 +173,7 @@ int Check(const Options& iOptions) {
   });
   int failed = 0;
   int shared = 0;
+  int incomplete = 0;
   std::vector<BodyCheck> checks;
   for (const BodyView& body : view.Bodies()) {
     capture.Clear();
@@ -184,11 +186,17 @@ int Check(const Options& iOptions) {
       for (const CellView* cell : identifierCells)
         labels.push_back(iOptions.json ? cell->label : Printable(cell->label));
     }
+    const std::vector<const CellView*> withoutBoundary = CellsWithoutBoundary(view, body);
+    incomplete += withoutBoundary.empty() ? 0 : 1;
     if (iOptions.json) {
-      checks.push_back({&body, ok, capture.Traces(), labels});
+      std::vector<std::string> bare;
+      for (const CellView* cell : withoutBoundary) bare.push_back(cell->label);
+      checks.push_back({&body, ok, capture.Traces(), labels, std::move(bare)});
     } else {
       std::cout << "body " << body.position << " " << Printable(body.name) << ": " << (ok ? "ok" : "FAILED");
       if (!labels.empty()) std::cout << ", but " << DescribeIdentifierOnlyCells(labels);
+      if (!withoutBoundary.empty())
+        std::cout << (labels.empty() ? ", but " : "; and ") << DescribeIncompleteBoundaries(withoutBoundary);
       std::cout << "\n";
     }
     if (ok) continue;
@@ -210,6 +218,9 @@ int Check(const Options& iOptions) {
     if (shared)
       std::cout << shared << (shared == 1 ? " body has" : " bodies have")
                 << " expected cells that cannot be told apart\n";
+    if (incomplete)
+      std::cout << incomplete << (incomplete == 1 ? " body has" : " bodies have")
+                << " incomplete boundaries\n";
   }
   return failed || (shared && iOptions.strict) ? kNamingFailure : kSuccess;
 }
@@ -341,6 +352,8 @@ int main(int argc, char** argv) {
   CLI::App* dump = app.add_subcommand("dump", "every body and cell of a model with its name");
   dump->add_option("model", options.model, "the model file")->required();
 
+  dump->add_flag("--topology", options.topology,
+                 "each cell's boundary (loops and shells separated by |) and neighbours, by label");
   CLI::App* check = app.add_subcommand("check", "check that every cell that must carry a name carries one");
   check->add_option("model", options.model, "the model file")->required();
   for (CLI::App* command : {run, check})

@@ -36,7 +36,8 @@ def test_bodies_and_cells(before_path):
     assert front is not None and front.label == "Pad.f3" and front.kind == "face" and front.dimension == 2
     assert front.name.content == ("d71d6d0b633807d296805fb39f0c1f99", "0b06a6e9636a08f78de09c6f48ee9783")
     assert model.cell("Pad.f3").name == front.name == pad[2].name
-    assert front.boundary is None  # histories record no boundaries
+    # The demo's history records boundaries: the merged front face's one loop, around the pad's front.
+    assert front.boundary == [["Pad." + e for e in ("e1", "e6", "e13", "e18", "e21", "e17", "e12", "e5")]]
     with pytest.raises(KeyError):
         model.body("Nope")
     with pytest.raises(KeyError):

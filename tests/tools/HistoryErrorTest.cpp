@@ -36,6 +36,20 @@ constexpr const char* kGood = R"({
   ]
 })";
 
+// A history whose one operation has a volume, two faces, three edges and three vertices, with the given
+// "boundaries" value on line 4 from column 17 on; with iFirst, the boundaries come before the cells, on
+// line 3.
+std::string WithBoundaries(const char* iBoundaries, bool iFirst = false) {
+  const std::string cells =
+      "\"cells\": {\"volumes\": [\"s1\"], \"faces\": [\"f1\", \"f2\"], \"edges\": [\"e1\", \"e2\", "
+      "\"e3\"], \"vertices\": [\"v1\", \"v2\", \"v3\"]}";
+  const std::string boundaries = std::string("  \"boundaries\": ") + iBoundaries;
+  return "{\"version\": 1, \"operations\": [\n {\"uuid\": \"6ba7b810-9dad-11d1-80b4-00c04fd430c8\", "
+         "\"body\": "
+         "\"A\", \"journal\": [],\n" +
+         (iFirst ? boundaries + ",\n  " + cells : "  " + cells + ",\n" + boundaries) + "}]}";
+}
+
 const BadHistory kBadHistories[] = {
     {"truncated", "{\n  \"version\": 1,\n  \"operations\": [\n",
      ":4:1: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
@@ -188,6 +202,45 @@ const BadHistory kBadHistories[] = {
      ":1:33: syntax error while parsing value - invalid string: surrogate U+DC00..U+DFFF"},
     {"trailing text", "{\"version\": 1, \"operations\": []} x",
      ":1:34: syntax error while parsing value - invalid literal"},
+    {"boundaries not an object", WithBoundaries("[]"),
+     ":4:17: operation 1 (A): expected the boundaries, an object of cell ids, found an array"},
+    {"boundary of an unknown cell", WithBoundaries("{\"x1\": []}"),
+     ":4:18: operation 1 (A): boundaries: unknown cell \"x1\": not a cell of this operation's result"},
+    {"boundary lists an unknown cell", WithBoundaries("{\"f1\": [[\"e1\", \"e9\"]]}"),
+     ":4:32: operation 1 (A): boundary of \"f1\": unknown cell \"e9\": not a cell of this operation's "
+     "result"},
+    {"loop lists a vertex", WithBoundaries("{\"f1\": [[\"e1\", \"v1\"]]}"),
+     ":4:32: operation 1 (A): boundary of \"f1\": \"v1\" is a vertex, but a face's boundary lists edges"},
+    {"shell lists an edge", WithBoundaries("{\"s1\": [[\"f1\"], [\"e1\"]]}"),
+     ":4:34: operation 1 (A): boundary of \"s1\": \"e1\" is an edge, but a volume's boundary lists faces"},
+    {"edge lists a face", WithBoundaries("{\"e1\": [\"f1\"]}"),
+     ":4:25: operation 1 (A): boundary of \"e1\": \"f1\" is a face, but an edge's boundary lists vertices"},
+    {"edge with three vertices", WithBoundaries("{\"e1\": [\"v1\", \"v2\", \"v3\"]}"),
+     ":4:37: operation 1 (A): boundary of \"e1\": an edge has at most two vertices, found 3"},
+    {"edge with one vertex twice", WithBoundaries("{\"e1\": [\"v1\", \"v1\"]}"),
+     ":4:31: operation 1 (A): boundary of \"e1\": vertex \"v1\" is listed twice"},
+    {"edge with a list", WithBoundaries("{\"e1\": [[\"v1\"]]}"),
+     ":4:25: operation 1 (A): boundary of \"e1\": expected a vertex id, found an array"},
+    {"face with an id for a loop", WithBoundaries("{\"f1\": [\"e1\"]}"),
+     ":4:25: operation 1 (A): boundary of \"f1\": expected a loop, an array of edge ids, found a string"},
+    {"empty loop", WithBoundaries("{\"f1\": [[\"e1\"], []]}"),
+     ":4:33: operation 1 (A): boundary of \"f1\": loop 2 is empty"},
+    {"vertex with a boundary", WithBoundaries("{\"v1\": []}"),
+     ":4:18: operation 1 (A): boundaries: \"v1\" is a vertex: a vertex has no boundary"},
+    {"boundary given twice", WithBoundaries("{\"e1\": [],\n  \"e1\": []}"),
+     ":5:3: operation 1 (A): boundaries: cell \"e1\" is given twice"},
+    {"loop not closed",
+     WithBoundaries("{\"f1\": [[\"e1\", \"e2\"]], \"e1\": [\"v1\", \"v2\"], \"e2\": [\"v3\"]}"),
+     ":4:25: operation 1 (A): boundary of \"f1\": loop 1 is not closed: edges \"e1\" and \"e2\" share no "
+     "vertex"},
+    {"loop of one open edge",
+     WithBoundaries("{\"f1\": [[\"e1\", \"e2\"], [\"e3\"]], \"e3\": [\"v1\", \"v2\"]}"),
+     ":4:39: operation 1 (A): boundary of \"f1\": loop 2 is not closed: its one edge \"e3\" has two "
+     "vertices"},
+    {"bad boundary before the cells", WithBoundaries("{\"f1\": [[\"e1\", \"v1\"]]}", true),
+     ":3:32: operation 1 (A): boundary of \"f1\": \"v1\" is a vertex, but a face's boundary lists edges"},
+    {"boundary id not an identifier", WithBoundaries("{\"f1\": [[\"e.1\"]]}"),
+     ":4:26: operation 1 (A): expected a cell id of letters, digits, '_' and '-', found \"e.1\""},
 };
 
 TEST(HistoryErrors, EachClassNamesWhereAndWhatWithExitCode2) {
@@ -213,6 +266,22 @@ TEST(HistoryErrors, TheBaseOfTheCasesIsAccepted) {
   const tevgn_test::ToolResult result = RunTool({"run", folder.File("h.json"), "-o", folder.File("m")});
   EXPECT_THAT(result.err, testing::Not(HasSubstr("h.json:")));
   EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
+// Boundaries in any key order, with seams, holes, closed edges and edges whose vertices are not
+// recorded (their loops are not checked there), are accepted.
+TEST(HistoryErrors, ConsistentBoundariesAreAccepted) {
+  const TempFolder folder;
+  for (const bool first : {false, true}) {
+    SCOPED_TRACE(first ? "boundaries first" : "cells first");
+    WriteFile(folder.File("h.json"),
+              WithBoundaries("{\"f2\": [[\"e3\"]], \"f1\": [[\"e1\", \"e2\", \"e1\"], [\"e3\"]], "
+                             "\"e1\": [\"v1\", \"v2\"], \"e2\": [\"v2\"], \"e3\": [], "
+                             "\"s1\": [[\"f1\", \"f2\"]]}",
+                             first));
+    const tevgn_test::ToolResult result = RunTool({"run", folder.File("h.json"), "-o", folder.File("m")});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+  }
 }
 
 // The reader reads files of any kind as a stream, in blocks: a pipe, and strings that span blocks,

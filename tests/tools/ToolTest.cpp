@@ -1002,3 +1002,66 @@ TEST_F(ToolTest, InspectingSharedNamesTakesMemoryLinearInTheCells) {
 }
 
 }  // namespace
+
+// Boundaries never reach a name: the demo's histories with and without their boundaries give the same
+// dump, byte for byte, and the same run messages.
+TEST_F(ToolTest, BoundariesLeaveEveryNameAsItIs) {
+  for (const char* name : {"block-pad-fillet.json", "block-pad-fillet-changed.json"}) {
+    SCOPED_TRACE(name);
+    json history = json::parse(ReadFile(ExampleHistory(name)));
+    std::size_t recorded = 0;
+    for (json& operation : history["operations"]) recorded += operation.erase("boundaries");
+    EXPECT_EQ(recorded, history["operations"].size());  // every operation of the demo records them
+    const std::string without = folder->File("without.json");
+    WriteFile(without, history.dump(2));
+    const ToolResult withRun = RunTool({"run", ExampleHistory(name), "-o", folder->File("with.model")});
+    const ToolResult withoutRun = RunTool({"run", without, "-o", folder->File("without.model")});
+    ASSERT_EQ(withRun.exitCode, 0) << withRun.err;
+    ASSERT_EQ(withoutRun.exitCode, 0) << withoutRun.err;
+    const ToolResult withDump = RunTool({"dump", folder->File("with.model")});
+    const ToolResult withoutDump = RunTool({"dump", folder->File("without.model")});
+    EXPECT_EQ(withDump.exitCode, 0);
+    EXPECT_FALSE(withDump.out.empty());
+    EXPECT_EQ(withDump.out, withoutDump.out);
+  }
+}
+
+// A face with a hole, a closed edge with one vertex and one without, and a face and an edge left without
+// boundary: the topology dump shows loops apart and neighbours both ways, check names what is missing.
+TEST_F(ToolTest, TopologyIsShownAndIncompleteBoundariesReported) {
+  const TempFolder local;
+  WriteFile(local.File("h.json"), R"({"version": 1, "operations": [
+    {"uuid": "6ba7b810-9dad-11d1-80b4-00c04fd430c8", "body": "A",
+     "cells": {"faces": ["f1", "f2", "f3", "f4"], "edges": ["e1", "e2", "e3"], "vertices": ["v1"]},
+     "boundaries": {"f1": [["e1"], ["e2"]], "f2": [["e1"]], "f3": [["e2"]], "e1": ["v1"], "e2": []},
+     "journal": []}]})");
+  ASSERT_EQ(RunTool({"run", local.File("h.json"), "-o", local.File("m"), "--quiet"}).exitCode, 0);
+  const ToolResult text = RunTool({"dump", local.File("m"), "--topology"});
+  EXPECT_EQ(text.exitCode, 0);
+  EXPECT_THAT(text.out, HasSubstr("\n      bounded by: A.e1 | A.e2\n      neighbours: A.f2 A.f3\n"));
+  EXPECT_THAT(
+      text.out,
+      HasSubstr("c86230ae0f81ecaf7f0e516275e9260a\n      bounded by: A.v1\n      neighbours: A.f1 A.f2\n"));
+  EXPECT_THAT(text.out, HasSubstr("\n      bounded by: (none)\n      neighbours: A.f1 A.f3\n"));
+  EXPECT_THAT(text.out,
+              HasSubstr("  A.f4  face    a1*     simple   c86230ae0f81ecaf7f0e516275e9260a\n  A.e1"));
+  EXPECT_THAT(RunTool({"dump", local.File("m")}).out, testing::Not(HasSubstr("bounded by")));
+
+  const std::map<std::string, json> cells = Cells(Json(RunTool({"dump", local.File("m"), "--json"})), "A");
+  EXPECT_EQ(cells.at("A.f1")["boundary"], json::parse(R"([["A.e1"], ["A.e2"]])"));
+  EXPECT_EQ(cells.at("A.f1")["neighbours"], json::parse(R"(["A.f2", "A.f3"])"));
+  EXPECT_EQ(cells.at("A.e2")["boundary"], json::parse("[[]]"));
+  EXPECT_EQ(cells.at("A.e2")["neighbours"], json::parse(R"(["A.f1", "A.f3"])"));
+  EXPECT_EQ(cells.at("A.v1")["neighbours"], json::parse(R"(["A.e1"])"));
+  EXPECT_TRUE(cells.at("A.f4")["boundary"].is_null());
+
+  const ToolResult check = RunTool({"check", local.File("m")});
+  EXPECT_EQ(check.exitCode, 0);
+  EXPECT_THAT(check.out, HasSubstr("its boundaries are incomplete: faces without loops: A.f4; edges without "
+                                   "vertices: A.e3\n"));
+  EXPECT_THAT(check.out, HasSubstr("1 body has incomplete boundaries\n"));
+  const json checked = Json(RunTool({"check", local.File("m"), "--json"}));
+  EXPECT_EQ(checked["bodies"][0]["without_boundary"], json::parse(R"(["A.f4", "A.e3"])"));
+  // The demo's bodies are complete.
+  EXPECT_THAT(RunTool({"check", before}).out, testing::Not(HasSubstr("incomplete")));
+}
