@@ -19,13 +19,6 @@ namespace tevgn {
 
 namespace {
 
-// The cell groups of an operation, in creation order (dimensions descending), with their dimensions.
-struct CellGroup {
-  const char* key;
-  int dimension;
-};
-constexpr CellGroup kCellGroups[] = {{"volumes", 3}, {"faces", 2}, {"edges", 1}, {"vertices", 0}};
-
 bool IsIdentifier(std::string_view iText) {
   if (iText.empty()) return false;
   for (const char c : iText) {
