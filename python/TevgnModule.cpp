@@ -9,11 +9,14 @@
 #include <pybind11/stl.h>
 
 #include <unistd.h>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,13 +29,20 @@
 #include "TEVBody.h"
 #include "TEVCell.h"
 #include "TEVGNName.h"
+#include "TEVGNNameManager.h"
+#include "TEVGNQualifiedReference.h"
 #include "TEVGNRefPtr.h"
+#include "TEVGNResolver.h"
+#include "TEVGNSession.h"
 #include "TEVMathStream.h"
 #include "TEVModel.h"
 #include "TEVModelFile.h"
 #include "TEVNUVAttrId.h"
 #include "TEVNUVStreamAttribute.h"
 #include "Traces.h"
+#ifdef TEVGN_WITH_OCCT
+#include "TEVOcctRecipe.h"
+#endif
 
 namespace py = pybind11;
 
@@ -45,6 +55,10 @@ struct NamingError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 struct ModelFileError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+// Raised as tevgn.RecipeError: an OCCT recipe that cannot be run (which step and why).
+struct RecipeError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
@@ -182,6 +196,11 @@ class Name {
 struct ModelState {
   TEVModel run;
   std::unique_ptr<tevgn::ModelView> view;
+  std::string history;  // the history text a recipe's run wrote, empty for any other model
+  // The references' index of each body, made on first use: the model never changes once viewed, so an
+  // index stays valid as long as the model. Declared after the view, so that they go before it.
+  TEVGNRefPtr<TEVGNNameManager> manager;
+  std::vector<std::unique_ptr<TEVGNResolver>> resolvers;
 
   const TEVModel& Model() const { return view ? view->Model() : run; }
 
@@ -204,12 +223,107 @@ struct ModelState {
     run.RemoveAll();
     return *view;
   }
+
+  const TEVGNResolver& ResolverOf(std::size_t iBody) {
+    const tevgn::ModelView& models = View();
+    if (resolvers.size() != models.Bodies().size()) resolvers.resize(models.Bodies().size());
+    if (resolvers[iBody]) return *resolvers[iBody];
+    tevgn::TraceCapture capture;
+    if (!manager) {
+      TEVGNSession session;
+      if (FAILED(session.CreateNameManager(manager.Out())) || !manager)
+        throw NamingError("the library gave no name manager" + Chain(capture.Traces()));
+    }
+    auto resolver = std::make_unique<TEVGNResolver>();
+    const tevgn::BodyView& body = models.Bodies()[iBody];
+    if (FAILED(resolver->Index(models.Model().GetBody(body.position), *manager)))
+      throw NamingError("the cells of body " + body.name + " cannot be indexed" + Chain(capture.Traces()));
+    resolvers[iBody] = std::move(resolver);
+    return *resolvers[iBody];
+  }
 };
 using State = std::shared_ptr<ModelState>;
 
 std::string KindOf(int iDimension) {
   return tevgn::DimensionName(iDimension);
 }
+
+// The roles of a reference's groups in Python's words; the record holds their numbers.
+const char* RoleName(TEVGNQualifiedReference::Role iRole) {
+  using Role = TEVGNQualifiedReference::Role;
+  switch (iRole) {
+    case Role::kOuterLoop:
+      return "outer_loop";
+    case Role::kInnerLoop:
+      return "inner_loop";
+    case Role::kAdjacentFaces:
+      return "adjacent_faces";
+    case Role::kFaces:
+      return "faces";
+    case Role::kEdges:
+      return "edges";
+    case Role::kVertices:
+      return "vertices";
+    case Role::kShell:
+      return "shell";
+  }
+  return "unknown";
+}
+
+// A group of a reference's neighbourhood: its role and one entry per neighbour (empty: unnamed).
+struct ReferenceGroup {
+  std::string role;
+  std::vector<std::vector<std::string>> names;
+};
+
+// A qualified reference held by Python: the library's value, and the body it was made in (not part of
+// the record: a reference read from bytes has none).
+class Reference {
+ public:
+  Reference(TEVGNQualifiedReference iValue, std::string iBody)
+      : _value(std::move(iValue)), _body(std::move(iBody)) {}
+
+  static Reference FromBytes(const py::bytes& iRecord) {
+    const std::string bytes = iRecord;
+    TEVGNQualifiedReference value;
+    std::string error;
+    tevgn::TraceCapture capture;
+    if (FAILED(TEVGNQualifiedReference::Read(
+            std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), value, error)))
+      throw NamingError(error + Chain(capture.Traces()));
+    return Reference(std::move(value), std::string());
+  }
+
+  py::bytes ToBytes() const {
+    std::vector<std::uint8_t> record;
+    tevgn::TraceCapture capture;
+    if (FAILED(_value.Write(record)))
+      throw NamingError("the reference cannot be written" + Chain(capture.Traces()));
+    return py::bytes(reinterpret_cast<const char*>(record.data()), record.size());
+  }
+
+  const TEVGNQualifiedReference& Value() const { return _value; }
+  const std::string& BodyName() const { return _body; }
+  std::optional<std::string> Body() const {
+    return _body.empty() ? std::nullopt : std::optional<std::string>(_body);
+  }
+  std::vector<ReferenceGroup> Neighbourhood() const {
+    std::vector<ReferenceGroup> groups;
+    for (const TEVGNQualifiedReference::Group& group : _value.neighbourhood)
+      groups.push_back({RoleName(group.role), group.names});
+    return groups;
+  }
+  std::string Repr() const {
+    std::size_t neighbours = 0;
+    for (const TEVGNQualifiedReference::Group& group : _value.neighbourhood) neighbours += group.names.size();
+    return "<Reference " + KindOf(_value.kind) + " " + tevgn::JoinStrings(_value.name) +
+           (_value.strong ? " strong, " : " weak, ") + std::to_string(neighbours) + " neighbours>";
+  }
+
+ private:
+  TEVGNQualifiedReference _value;
+  std::string _body;
+};
 
 class Body;
 
@@ -242,6 +356,16 @@ class Cell {
         labels.push_back(bodyView.cells[cell - 1].label);
     }
     return groups;
+  }
+  // The cell's qualified reference, with its strength among the cells of its body.
+  Reference MakeReference() const {
+    const TEVGNResolver& resolver = _state->ResolverOf(_body);
+    TEVGNQualifiedReference value;
+    tevgn::TraceCapture capture;
+    if (FAILED(resolver.CreateReference(Position(), value)))
+      throw NamingError("no reference to " + Label() + (View().name ? "" : " (it has no name)") +
+                        Chain(capture.Traces()));
+    return Reference(std::move(value), _state->View().Bodies()[_body].name);
   }
   std::string Repr() const {
     const tevgn::CellView& cell = View();
@@ -295,6 +419,29 @@ class Body {
   std::size_t _body;
 };
 
+// A reference's resolution in Python's terms: the cells, not their positions.
+struct Candidate {
+  Cell cell;
+  double score = 0.0;  // 0 to 1: the weight of the stored neighbourhood found around the cell
+  int found = 0;       // stored named neighbours found around it
+  int stored = 0;      // stored named neighbours
+};
+struct Decider {
+  std::string role;
+  std::vector<std::string> name;
+  double weight = 0.0;
+};
+struct Resolution {
+  std::string verdict;  // "resolved", "ambiguous" or "lost"
+  std::string basis;    // "equal_name", "related_name" or "neighbourhood"
+  std::optional<Cell> cell;
+  double margin = 0.0;
+  std::vector<Candidate> candidates;
+  std::vector<Candidate> suggestions;
+  std::vector<Decider> deciders;
+  std::string why;
+};
+
 class Model {
  public:
   explicit Model(State iState) : _state(std::move(iState)) {}
@@ -315,6 +462,11 @@ class Model {
   }
 
   ModelState& Shared() const { return *_state; }
+  // The history a recipe's run wrote, as a dict of the history format; None for any other model.
+  py::object History() const {
+    if (_state->history.empty()) return py::none();
+    return py::module_::import("json").attr("loads")(_state->history);
+  }
   std::size_t Size() const { return static_cast<std::size_t>(_state->Model().GetBodyCount()); }
   std::vector<Body> Bodies() const {
     std::vector<Body> bodies;
@@ -363,6 +515,55 @@ class Model {
     return py::module_::import("json").attr("loads")(out.str())["names"];
   }
 
+  // The reference resolved in one body: the one named, else the body of the reference's own name, else
+  // the model's only body.
+  Resolution ResolveReference(const Reference& iReference, const std::optional<std::string>& iBody) const {
+    const tevgn::ModelView& view = _state->View();
+    const tevgn::BodyView* body = nullptr;
+    if (iBody) {
+      body = view.FindBody(*iBody);
+      if (!body) throw py::key_error("the model has no body " + *iBody);
+    } else if (!iReference.BodyName().empty() && view.FindBody(iReference.BodyName())) {
+      body = view.FindBody(iReference.BodyName());
+    } else if (view.Bodies().size() == 1) {
+      body = &view.Bodies().front();
+    } else {
+      throw py::value_error("the model has " + std::to_string(view.Bodies().size()) + " bodies" +
+                            (iReference.BodyName().empty() ? "" : ", none named " + iReference.BodyName()) +
+                            ": say which with body=");
+    }
+    const std::size_t index = static_cast<std::size_t>(body - view.Bodies().data());
+    TEVGNResolution resolution;
+    tevgn::TraceCapture capture;
+    if (FAILED(_state->ResolverOf(index).Resolve(iReference.Value(), resolution)))
+      throw NamingError("the reference cannot be resolved in body " + body->name + Chain(capture.Traces()));
+    const auto cells = [&](const std::vector<TEVGNResolution::Candidate>& iCandidates) {
+      std::vector<Candidate> list;
+      for (const TEVGNResolution::Candidate& candidate : iCandidates)
+        list.push_back({Cell(_state, index, static_cast<std::size_t>(candidate.position - 1)),
+                        candidate.score, candidate.found, candidate.stored});
+      return list;
+    };
+    Resolution result;
+    using Outcome = TEVGNResolution::Outcome;
+    using Basis = TEVGNResolution::Basis;
+    result.verdict = resolution.outcome == Outcome::kResolved    ? "resolved"
+                     : resolution.outcome == Outcome::kAmbiguous ? "ambiguous"
+                                                                 : "lost";
+    result.basis = resolution.basis == Basis::kEqualName     ? "equal_name"
+                   : resolution.basis == Basis::kRelatedName ? "related_name"
+                                                             : "neighbourhood";
+    if (resolution.position > 0)
+      result.cell = Cell(_state, index, static_cast<std::size_t>(resolution.position - 1));
+    result.margin = resolution.margin;
+    result.candidates = cells(resolution.candidates);
+    result.suggestions = cells(resolution.suggestions);
+    for (const TEVGNResolution::Decider& decider : resolution.deciders)
+      result.deciders.push_back({RoleName(decider.role), decider.name, decider.weight});
+    result.why = resolution.why;
+    return result;
+  }
+
  private:
   std::shared_ptr<ModelState> _state;
 };
@@ -404,6 +605,27 @@ py::list Diff(const Model& iOld, const Model& iNew, const std::optional<std::str
   return result;
 }
 
+// Every operation of the history named and checked, as `tevgn run` does; iText is kept as the model's
+// history (a recipe's run).
+Model NameModel(const tevgn::History& iHistory, bool iStrict, std::string iText) {
+  auto state = std::make_shared<ModelState>();
+  state->history = std::move(iText);
+  tevgn::RunOptions options;
+  options.quiet = true;
+  options.strict = iStrict;
+  std::ostringstream err;
+  const int code = tevgn::NameHistory(iHistory, options, err, state->run);
+  std::string message = err.str();
+  while (!message.empty() && message.back() == '\n') message.pop_back();
+  if (code == tevgn::kSystemFailure) throw std::runtime_error(message);
+  if (code != tevgn::kSuccess) throw NamingError(message);
+  if (!message.empty()) {
+    const py::object warning = py::module_::import("tevgn").attr("IdentifierOnlyWarning");
+    if (PyErr_WarnEx(warning.ptr(), message.c_str(), 1) < 0) throw py::error_already_set();
+  }
+  return Model(std::move(state));
+}
+
 // A history from a path (str or os.PathLike), JSON text (a str whose first non-blank character is "{")
 // or a dict of the history format; then every operation named and checked, as `tevgn run` does.
 Model RunHistory(const py::object& iHistory, bool iStrict, const std::optional<std::string>& iSource) {
@@ -423,22 +645,52 @@ Model RunHistory(const py::object& iHistory, bool iStrict, const std::optional<s
   } else {
     throw py::type_error("a history is a path, a JSON text or a dict");
   }
-  auto state = std::make_shared<ModelState>();
-  tevgn::RunOptions options;
-  options.quiet = true;
-  options.strict = iStrict;
-  std::ostringstream err;
-  const int code = tevgn::NameHistory(history, options, err, state->run);
-  std::string message = err.str();
-  while (!message.empty() && message.back() == '\n') message.pop_back();
-  if (code == tevgn::kSystemFailure) throw std::runtime_error(message);
-  if (code != tevgn::kSuccess) throw NamingError(message);
-  if (!message.empty()) {
-    const py::object warning = py::module_::import("tevgn").attr("IdentifierOnlyWarning");
-    if (PyErr_WarnEx(warning.ptr(), message.c_str(), 1) < 0) throw py::error_already_set();
-  }
-  return Model(std::move(state));
+  return NameModel(history, iStrict, std::string());
 }
+
+#ifdef TEVGN_WITH_OCCT
+// A recipe from a path, a JSON text or a dict, built with OCCT by the bridge with the parameters set;
+// the model is named from the history the steps wrote, as `tevgn occt` saves it.
+Model RunRecipe(const py::object& iRecipe, const py::object& iParameters, bool iStrict,
+                const std::optional<std::string>& iSource) {
+  std::map<std::string, double> parameters;
+  if (!iParameters.is_none()) {
+    for (const auto& [key, value] : py::dict(iParameters)) {
+      if (!py::isinstance<py::str>(key)) throw py::type_error("a recipe's parameter names are strings");
+      if (py::isinstance<py::bool_>(value) ||
+          !(py::isinstance<py::int_>(value) || py::isinstance<py::float_>(value)))
+        throw py::type_error("the recipe's parameter " + key.cast<std::string>() + " takes a number");
+      parameters[key.cast<std::string>()] = value.cast<double>();
+    }
+  }
+  const auto source = [&](const char* iDefault) { return iSource ? *iSource : std::string(iDefault); };
+  tevocct::RecipeRun run;
+  std::string shown;
+  try {
+    if (py::isinstance<py::dict>(iRecipe)) {
+      shown = source("<dict>");
+      run = tevocct::RunRecipe(py::module_::import("json").attr("dumps")(iRecipe).cast<std::string>(), shown,
+                               parameters);
+    } else if (py::isinstance<py::str>(iRecipe)) {
+      const std::string text = iRecipe.cast<std::string>();
+      const std::size_t first = text.find_first_not_of(" \t\r\n");
+      const bool json = first != std::string::npos && text[first] == '{';
+      shown = json ? source("<string>") : text;
+      run = json ? tevocct::RunRecipe(text, shown, parameters) : tevocct::RunRecipeFile(text, parameters);
+    } else if (py::hasattr(iRecipe, "__fspath__")) {
+      shown = py::module_::import("os").attr("fspath")(iRecipe).cast<std::string>();
+      run = tevocct::RunRecipeFile(shown, parameters);
+    } else {
+      throw py::type_error("a recipe is a path, a JSON text or a dict");
+    }
+  } catch (const tevocct::RecipeError& error) {
+    throw RecipeError(error.what());
+  }
+  std::string text = run.HistoryText();
+  const tevgn::History history = tevgn::ParseHistory(text, shown + " (its history)");
+  return NameModel(history, iStrict, std::move(text));
+}
+#endif
 
 }  // namespace
 
@@ -456,6 +708,8 @@ PYBIND11_MODULE(tevgn, m) {
       "A history that cannot be used; the message starts with SOURCE:LINE:COLUMN.";
   py::register_exception<ModelFileError>(m, "ModelFileError", base).attr("__doc__") =
       "A model file that cannot be read or saved, or that is refused (what is wrong and at which byte).";
+  py::register_exception<RecipeError>(m, "RecipeError", base).attr("__doc__") =
+      "An OCCT recipe that cannot be run: \"SOURCE: step N (ID): what is wrong\".";
   m.attr("IdentifierOnlyWarning") = py::reinterpret_steal<py::object>(
       PyErr_NewExceptionWithDoc("tevgn.IdentifierOnlyWarning",
                                 "Two or more expected cells of an operation carry only its identifier-only "
@@ -500,7 +754,92 @@ PYBIND11_MODULE(tevgn, m) {
       .def_property_readonly(
           "boundary", &Cell::Boundary,
           "Its shells, loops or vertices as lists of cell labels, or None when none is recorded.")
+      .def("reference", &Cell::MakeReference,
+           "Its qualified reference: its kind, its name's strings and the names of its neighbourhood, strong "
+           "when they tell it apart from every other cell of its body. Raises NamingError for a cell "
+           "without a name.")
       .def("__repr__", &Cell::Repr);
+
+  py::class_<ReferenceGroup>(m, "ReferenceGroup", "A group of a reference's neighbourhood.")
+      .def_readonly("role", &ReferenceGroup::role,
+                    "\"outer_loop\", \"inner_loop\", \"adjacent_faces\", \"faces\", \"edges\", "
+                    "\"vertices\" or \"shell\".")
+      .def_readonly("names", &ReferenceGroup::names,
+                    "One entry per neighbour, its name's strings; an empty list for an unnamed one.")
+      .def("__repr__", [](const ReferenceGroup& iGroup) {
+        return "<ReferenceGroup " + iGroup.role + ": " + std::to_string(iGroup.names.size()) + " neighbours>";
+      });
+
+  py::class_<Reference>(
+      m, "Reference",
+      "A qualified reference to a cell: what a feature keeps to find the cell again after a "
+      "recompute. Made by Cell.reference(); to_bytes() gives its versioned record.")
+      .def_static("from_bytes", &Reference::FromBytes, py::arg("record"),
+                  "The reference of a record written by to_bytes. Raises NamingError, saying what is wrong "
+                  "at which byte, for a damaged record.")
+      .def("to_bytes", &Reference::ToBytes, "Its versioned record (with a checksum).")
+      .def_property_readonly(
+          "kind", [](const Reference& iReference) { return KindOf(iReference.Value().kind); },
+          "\"vertex\", \"edge\", \"face\" or \"volume\".")
+      .def_property_readonly(
+          "dimension", [](const Reference& iReference) { return iReference.Value().kind; },
+          "0 vertex, 1 edge, 2 face, 3 volume.")
+      .def_property_readonly(
+          "name", [](const Reference& iReference) { return py::tuple(py::cast(iReference.Value().name)); },
+          "The cell's name's strings.")
+      .def_property_readonly("neighbourhood", &Reference::Neighbourhood,
+                             "Its groups of neighbours (ReferenceGroup), in the order the kind gives them.")
+      .def_property_readonly(
+          "strong", [](const Reference& iReference) { return iReference.Value().strong; },
+          "Whether, where it was made, no other cell of its kind with an equal name had the same "
+          "neighbourhood; a weak one (a symmetric split) resolves as ambiguous.")
+      .def_property_readonly("body", &Reference::Body,
+                             "The name of the body it was made in; None for one read from bytes (the record "
+                             "holds no body).")
+      .def("__eq__",
+           [](const Reference& iReference, const py::object& iOther) -> py::object {
+             if (!py::isinstance<Reference>(iOther))
+               return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+             return py::bool_(iReference.Value() == iOther.cast<const Reference&>().Value());
+           })
+      .def("__repr__", &Reference::Repr);
+
+  py::class_<Candidate>(m, "Candidate", "A cell that a reference may mean, with its score.")
+      .def_readonly("cell", &Candidate::cell)
+      .def_readonly("score", &Candidate::score,
+                    "0 to 1: the weight of the stored neighbourhood found around it.")
+      .def_readonly("found", &Candidate::found, "Stored named neighbours found around it.")
+      .def_readonly("stored", &Candidate::stored, "Stored named neighbours.")
+      .def("__repr__", [](const Candidate& iCandidate) {
+        return "<Candidate " + iCandidate.cell.Label() + " " + std::to_string(iCandidate.score) + ">";
+      });
+  py::class_<Decider>(m, "Decider", "A stored neighbour that the leader has and the next candidate lacks.")
+      .def_readonly("role", &Decider::role)
+      .def_readonly("name", &Decider::name)
+      .def_readonly("weight", &Decider::weight)
+      .def("__repr__", [](const Decider& iDecider) {
+        return "<Decider " + iDecider.role + " " + tevgn::JoinStrings(iDecider.name) + " " +
+               std::to_string(iDecider.weight) + ">";
+      });
+  py::class_<Resolution>(m, "Resolution", "How a reference resolved in a body, and why.")
+      .def_readonly("verdict", &Resolution::verdict,
+                    "\"resolved\" (one cell), \"ambiguous\" (ranked candidates) or \"lost\".")
+      .def_readonly("basis", &Resolution::basis,
+                    "What found the candidates: \"equal_name\", \"related_name\" (a shared string) or "
+                    "\"neighbourhood\" (suggestions by neighbours alone).")
+      .def_readonly("cell", &Resolution::cell, "The cell when resolved, else None.")
+      .def_readonly("margin", &Resolution::margin, "The leader's score less the next one's.")
+      .def_readonly("candidates", &Resolution::candidates, "Ranked, best first.")
+      .def_readonly("suggestions", &Resolution::suggestions,
+                    "For a lost reference: cells offered, ranked, never taken.")
+      .def_readonly("deciders", &Resolution::deciders)
+      .def_readonly("why", &Resolution::why, "All of the above in one line of words.")
+      .def("__repr__", [](const Resolution& iResolution) {
+        return "<Resolution " + iResolution.verdict +
+               (iResolution.cell ? " " + iResolution.cell->Label()
+                                 : " " + std::to_string(iResolution.candidates.size()) + " candidates") +
+               ">";
+      });
 
   py::class_<Body>(m, "Body",
                    "A body of a model: its cells in order. Iterable; indexed by position or by cell id.")
@@ -528,6 +867,11 @@ PYBIND11_MODULE(tevgn, m) {
            "name "
            "equals it (several: ambiguous) and of those that only match it, as `tevgn resolve --json` gives "
            "them.")
+      .def("resolve_reference", &Model::ResolveReference, py::arg("reference"), py::arg("body") = py::none(),
+           "Finds the reference's cell in a body: the one named, else the body of the name the reference was "
+           "made in, else the model's only body (ValueError when that leaves several). A Resolution.")
+      .def_property_readonly("history", &Model::History,
+                             "The history a recipe's run wrote (a dict of the history format), else None.")
       .def("__len__", &Model::Size)
       .def("__iter__", [](const Model& iModel) { return py::iter(py::cast(iModel.Bodies())); });
 
@@ -549,5 +893,14 @@ PYBIND11_MODULE(tevgn, m) {
       py::arg("code"), py::arg("name"), "A failure trace in words, as the tool prints it.");
   m.def(
       "_live_names", [] { return gLiveNames; }, "How many Name objects exist (for leak tests).");
-  // The OCCT bridge's recipes and qualified references will sit here, as submodules, once they land.
+#ifdef TEVGN_WITH_OCCT
+  m.attr("HAS_OCCT") = true;
+  m.def("run_recipe", &RunRecipe, py::arg("recipe"), py::arg("params") = py::none(), py::kw_only(),
+        py::arg("strict") = false, py::arg("source") = py::none(),
+        "Builds an OCCT recipe (docs/occt-recipe.md: a path, a JSON text or a dict) with `params` setting "
+        "some of its parameters (a dict of numbers), names every step and gives the model, as `tevgn occt` "
+        "saves it; its `history` is the history the steps wrote. Raises RecipeError, NamingError.");
+#else
+  m.attr("HAS_OCCT") = false;
+#endif
 }

@@ -1,7 +1,7 @@
 """Type stubs of the tevgn extension module (python/TevgnModule.cpp)."""
 
 import os
-from typing import Any, Iterable, Iterator, Optional, TypedDict, Union, overload
+from typing import Any, Iterable, Iterator, Literal, Mapping, Optional, TypedDict, Union, overload
 
 class Error(RuntimeError):
     """Base of the errors of tevgn."""
@@ -14,6 +14,12 @@ class HistoryError(Error):
 
 class ModelFileError(Error):
     """A model file that cannot be read or saved, or that is refused (what is wrong and at which byte)."""
+
+class RecipeError(Error):
+    """An OCCT recipe that cannot be run: "SOURCE: step N (ID): what is wrong"."""
+
+HAS_OCCT: bool
+"""Whether the module was built with the OCCT bridge (and so offers run_recipe)."""
 
 class IdentifierOnlyWarning(UserWarning):
     """Two or more expected cells of an operation carry only its identifier-only name."""
@@ -50,6 +56,61 @@ class Cell:
     def attribute(self) -> int: ...
     @property
     def boundary(self) -> Optional[list[list[str]]]: ...
+    def reference(self) -> Reference:
+        """Its qualified reference; raises NamingError for a cell without a name."""
+
+Role = Literal["outer_loop", "inner_loop", "adjacent_faces", "faces", "edges", "vertices", "shell"]
+
+class ReferenceGroup:
+    """A group of a reference's neighbourhood."""
+
+    role: Role
+    names: list[list[str]]  # one entry per neighbour; an empty list for an unnamed one
+
+class Reference:
+    """A qualified reference to a cell: its kind, its name and the names of its neighbourhood."""
+
+    @staticmethod
+    def from_bytes(record: bytes) -> Reference:
+        """The reference of a record; raises NamingError (what is wrong at which byte) for a damaged one."""
+    def to_bytes(self) -> bytes: ...
+    @property
+    def kind(self) -> str: ...
+    @property
+    def dimension(self) -> int: ...
+    @property
+    def name(self) -> tuple[str, ...]: ...
+    @property
+    def neighbourhood(self) -> list[ReferenceGroup]: ...
+    @property
+    def strong(self) -> bool: ...
+    @property
+    def body(self) -> Optional[str]:
+        """The body it was made in; None for one read from bytes."""
+    def __eq__(self, other: object) -> bool: ...
+
+class Candidate:
+    cell: Cell
+    score: float  # 0 to 1
+    found: int
+    stored: int
+
+class Decider:
+    role: Role
+    name: list[str]
+    weight: float
+
+class Resolution:
+    """How a reference resolved in a body, and why."""
+
+    verdict: Literal["resolved", "ambiguous", "lost"]
+    basis: Literal["equal_name", "related_name", "neighbourhood"]
+    cell: Optional[Cell]  # when resolved
+    margin: float
+    candidates: list[Candidate]  # ranked, best first
+    suggestions: list[Candidate]  # for a lost reference
+    deciders: list[Decider]
+    why: str
 
 class Body:
     """A body of a model: its cells in order. Iterable; indexed by position or by cell id."""
@@ -106,6 +167,11 @@ class Model:
     def resolve(
         self, names: Iterable[Union[Name, str, list[str]]], body: Optional[str] = None
     ) -> list[Resolved]: ...
+    def resolve_reference(self, reference: Reference, body: Optional[str] = None) -> Resolution:
+        """In the body named, else the one of the reference's body name, else the only body (ValueError)."""
+    @property
+    def history(self) -> Optional[dict[str, Any]]:
+        """The history a recipe's run wrote; None for any other model."""
     def __len__(self) -> int: ...
     def __iter__(self) -> Iterator[Body]: ...
 
@@ -115,6 +181,14 @@ def run_history(
     strict: bool = False,
     source: Optional[str] = None,
 ) -> Model: ...
+def run_recipe(
+    recipe: Union[str, os.PathLike[str], dict[str, Any]],
+    params: Optional[Mapping[str, float]] = None,
+    *,
+    strict: bool = False,
+    source: Optional[str] = None,
+) -> Model:
+    """Only when HAS_OCCT: builds the recipe with OCCT and names every step. Raises RecipeError."""
 def load_model(path: str) -> Model: ...
 def diff(old: Model, new: Model, body: Optional[str] = None) -> list[BodyDiff]: ...
 def describe_trace(code: int, name: str) -> str: ...

@@ -1,4 +1,4 @@
-"""Fixtures of the tevgn module's tests: the example histories, the tool and the boundary model."""
+"""Fixtures of the tevgn module's tests: the example histories and recipes, the tool and the boundary models."""
 
 import os
 import pathlib
@@ -7,6 +7,7 @@ import subprocess
 import pytest
 
 EXAMPLES = pathlib.Path(os.environ.get("TEVGN_EXAMPLES", pathlib.Path(__file__).parents[2] / "examples/histories"))
+RECIPES = pathlib.Path(os.environ.get("TEVGN_RECIPES", pathlib.Path(__file__).parents[2] / "examples/occt"))
 
 
 @pytest.fixture(scope="session")
@@ -42,10 +43,24 @@ def saved_models(tmp_path_factory, before_path, after_path):
 
 
 @pytest.fixture(scope="session")
-def boundary_model(tmp_path_factory):
+def square(tmp_path_factory):
+    """The boundary case's model file, written once per naming: "" (unnamed), "named" or "sides"."""
     writer = os.environ.get("TEVGN_BOUNDARY_MODEL")
     if not writer:
         pytest.skip("TEVGN_BOUNDARY_MODEL (the boundary model writer) is not set")
-    path = tmp_path_factory.mktemp("boundary") / "square.model"
-    subprocess.run([writer, str(path)], check=True)
-    return path
+    folder = tmp_path_factory.mktemp("boundary")
+    written = {}
+
+    def write(naming=""):
+        if naming not in written:
+            path = folder / f"square-{naming or 'unnamed'}.model"
+            subprocess.run([writer, str(path), *([naming] if naming else [])], check=True)
+            written[naming] = path
+        return written[naming]
+
+    return write
+
+
+@pytest.fixture(scope="session")
+def boundary_model(square):
+    return square()
