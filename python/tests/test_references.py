@@ -89,11 +89,14 @@ def test_references_across_a_recompute(before_path, after_path):
     # The recompute's cell of the equal name, found in the body of the reference's own name.
     equal = after.resolve([before.cell("Pad.f3").name], body="Pad")[0]["bodies"][0]["equal"]
     assert after.resolve_reference(front).cell.label == equal[0]
-    # Histories record no boundaries: two edges of one name are told apart by nothing.
-    edge = before.cell("Pad.e12").reference()
-    assert not edge.strong and edge.body == "Pad"
-    result = after.resolve_reference(edge)
-    assert result.verdict == "ambiguous" and [c.cell.label for c in result.candidates] == ["Pad.e12", "Pad.e13"]
+    # The two pieces of the cut edge share one name; the demo's histories record boundaries, so their
+    # vertices tell them apart: each piece resolves, and the two to different cells of that name.
+    pieces = [before.cell(label).reference() for label in ("Pad.e12", "Pad.e13")]
+    assert all(piece.strong and piece.body == "Pad" for piece in pieces)
+    results = [after.resolve_reference(piece) for piece in pieces]
+    assert [result.verdict for result in results] == ["resolved", "resolved"]
+    assert sorted(result.cell.label for result in results) == ["Pad.e12", "Pad.e13"]
+    assert all(result.margin > 0 for result in results)
     # A reference read from bytes names no body: the model has three, so it must be told which.
     unbound = tevgn.Reference.from_bytes(front.to_bytes())
     with pytest.raises(ValueError, match="body="):
