@@ -68,6 +68,9 @@ class NamedShape {
   // Every sub-shape whose name equals iName, in cell order (several when the name is ambiguous).
   std::vector<TopoDS_Shape> ShapesNamed(const TEVGNName* iName) const;
 
+  // The name manager that named the cells, lent (valid while this object lives); null before naming.
+  TEVGNNameManager* Manager() const { return _manager; }
+
   // The journal the cells were named from, in order.
   const std::vector<RecordedItem>& Journal() const { return _journal; }
 

@@ -18,11 +18,15 @@
 #include <TopoDS.hxx>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "TEVGNName.h"
+#include "TEVGNQualifiedReference.h"
+#include "TEVGNResolver.h"
 
 namespace tevocct {
 
@@ -116,6 +120,50 @@ class Expression {
   std::size_t _at = 0;
 };
 
+std::string Hex(const std::vector<std::uint8_t>& iBytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (const std::uint8_t byte : iBytes) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
+  }
+  return text;
+}
+
+// The bytes of a hex text; false for an odd length or a character that is no hex digit.
+bool FromHex(const std::string& iText, std::vector<std::uint8_t>& oBytes) {
+  const auto digit = [](char iChar) {
+    if (iChar >= '0' && iChar <= '9') return iChar - '0';
+    if (iChar >= 'a' && iChar <= 'f') return iChar - 'a' + 10;
+    if (iChar >= 'A' && iChar <= 'F') return iChar - 'A' + 10;
+    return -1;
+  };
+  if (iText.size() % 2 != 0) return false;
+  oBytes.clear();
+  for (std::size_t i = 0; i < iText.size(); i += 2) {
+    const int high = digit(iText[i]);
+    const int low = digit(iText[i + 1]);
+    if (high < 0 || low < 0) return false;
+    oBytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+  }
+  return true;
+}
+
+// "LINE:COLUMN" of a byte offset of the text (1-based both; the column counts bytes).
+std::string LineColumn(const std::string& iText, std::size_t iOffset) {
+  std::size_t line = 1;
+  std::size_t column = 1;
+  for (std::size_t i = 0; i < iOffset && i < iText.size(); ++i) {
+    if (iText[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return std::to_string(line) + ":" + std::to_string(column);
+}
+
 bool IsIdentifier(const std::string& iText) {
   if (iText.empty()) return false;
   for (const char c : iText)
@@ -133,6 +181,11 @@ class Runner {
     try {
       document = json::parse(iText);
     } catch (const json::parse_error& error) {
+      // The parser's byte is the one it stopped at (1-based): the place the text goes wrong.
+      throw RecipeError(_source + ":" + LineColumn(iText, error.byte == 0 ? 0 : error.byte - 1) + ": " +
+                        error.what());
+    } catch (const json::exception& error) {
+      // A number too large for a double (out_of_range 406): refused like any text that is no recipe.
       throw RecipeError(_source + ": " + error.what());
     }
     if (!document.is_object()) Fail("a recipe is an object");
@@ -375,12 +428,36 @@ class Runner {
     NameHistoryStep(unify.Shape(), history, inputs, _stepId, iKind);
   }
 
-  // The edges of the body "of" that carry the names of the referenced edges, each once.
-  std::vector<TopoDS_Shape> Edges(const NamedShape& iOf, const json& iReferences) const {
+  // The edges of the body "of" that a blend takes, each once: by name, every edge that carries the name
+  // of the edge between two faces of a primitive step; by qualified reference ({"ref": RECORD in hex}),
+  // the one edge of "of" that the reference resolves to, refused when it is ambiguous or lost. Every
+  // edge taken is kept in the run with its reference made in "of" (RecipeRun::edges).
+  std::vector<TopoDS_Shape> Edges(const NamedShape& iOf, const json& iReferences) {
     if (!iReferences.is_array() || iReferences.empty()) Fail("\"edges\" is a non-empty array of references");
+    TEVGNResolver resolver;
+    if (!iOf.Manager() || FAILED(resolver.Index(iOf.Body(), *iOf.Manager())))
+      Fail("the body's names cannot be read");
     std::vector<TopoDS_Shape> edges;
+    const auto take = [&](const TopoDS_Shape& iEdge) {
+      bool seen = false;
+      for (const TopoDS_Shape& other : edges) seen = seen || other.IsSame(iEdge);
+      if (seen || iEdge.ShapeType() != TopAbs_EDGE) return;
+      edges.push_back(iEdge);
+      TEVGNQualifiedReference reference;
+      std::vector<std::uint8_t> record;
+      const int cell = iOf.CellIndex(iEdge);
+      if (FAILED(resolver.CreateReference(cell + 1, reference)) || FAILED(reference.Write(record)))
+        Fail("no reference can be made to the edge \"" + iOf.NameText(cell) + "\"");
+      _run.edges.push_back({_stepId, iOf.NameText(cell), Hex(record), reference.strong});
+    };
     for (const json& reference : iReferences) {
-      if (!reference.is_object()) Fail("an edge reference is {\"step\": ID, \"between\": [ROLE, ROLE]}");
+      if (reference.is_object() && reference.contains("ref")) {
+        CheckKeys(reference, {"ref"});
+        take(Resolved(iOf, resolver, Text(reference["ref"], "ref")));
+        continue;
+      }
+      if (!reference.is_object())
+        Fail("an edge reference is {\"step\": ID, \"between\": [ROLE, ROLE]} or {\"ref\": RECORD}");
       CheckKeys(reference, {"step", "between"});
       if (!reference.contains("step")) Fail("an edge reference has a \"step\"");
       const RecipeBody& body = Body(reference["step"], "step");
@@ -403,13 +480,39 @@ class Runner {
       if (between.IsNull()) Fail("the faces do not meet in step \"" + body.name + "\"");
       const std::vector<TopoDS_Shape> found = iOf.ShapesNamed(body.named->NameOf(between));
       if (found.empty()) Fail("no edge of the body carries the name of the referenced edge");
-      for (const TopoDS_Shape& edge : found) {
-        bool seen = false;
-        for (const TopoDS_Shape& other : edges) seen = seen || other.IsSame(edge);
-        if (!seen && edge.ShapeType() == TopAbs_EDGE) edges.push_back(edge);
-      }
+      for (const TopoDS_Shape& edge : found) take(edge);
     }
     return edges;
+  }
+
+  // The edge of iOf that the reference record (hex) resolves to. Never a guess: an ambiguous reference
+  // is refused with its candidates, a lost one with what was looked for.
+  TopoDS_Shape Resolved(const NamedShape& iOf, const TEVGNResolver& iResolver,
+                        const std::string& iHex) const {
+    std::vector<std::uint8_t> record;
+    if (!FromHex(iHex, record)) Fail("\"ref\" is a reference record in hex");
+    TEVGNQualifiedReference reference;
+    std::string error;
+    if (FAILED(TEVGNQualifiedReference::Read(record, reference, error))) Fail("\"ref\": " + error);
+    if (reference.kind != 1) Fail("\"ref\" is not the reference of an edge");
+    TEVGNResolution resolution;
+    if (FAILED(iResolver.Resolve(reference, resolution))) Fail("the reference cannot be resolved");
+    if (resolution.outcome == TEVGNResolution::Outcome::kAmbiguous) {
+      std::string candidates;
+      for (const TEVGNResolution::Candidate& candidate : resolution.candidates) {
+        std::ostringstream score;
+        score << candidate.score;
+        candidates += (candidates.empty() ? "" : ", ") + std::string("cell ") +
+                      std::to_string(candidate.position) + " \"" + iOf.NameText(candidate.position - 1) +
+                      "\" (score " + score.str() + ")";
+      }
+      Fail("the edge reference is ambiguous: " + candidates + "; " + resolution.why);
+    }
+    if (resolution.outcome != TEVGNResolution::Outcome::kResolved)
+      Fail("the edge reference finds no edge: " + resolution.why);
+    const TopoDS_Shape& edge = iOf.CellShape(resolution.position - 1);
+    if (edge.ShapeType() != TopAbs_EDGE) Fail("the reference resolves to a cell that is no edge");
+    return edge;
   }
 
   void Blend(const std::string& iKind, const json& iArguments) {
@@ -566,6 +669,19 @@ std::string RecipeRun::HistoryText() const {
   if (!description.empty()) document["description"] = description;
   document["operations"] = operations;
   return document.dump(1) + "\n";
+}
+
+bool ParseParameter(const std::string& iText, std::string& oName, double& oValue) {
+  const std::size_t equal = iText.find('=');
+  if (equal == std::string::npos || equal == 0) return false;
+  const std::string value = iText.substr(equal + 1);
+  if (value.empty()) return false;
+  char* end = nullptr;
+  const double number = std::strtod(value.c_str(), &end);
+  if (*end != '\0' || !std::isfinite(number)) return false;
+  oName = iText.substr(0, equal);
+  oValue = number;
+  return true;
 }
 
 RecipeRun RunRecipe(const std::string& iText, const std::string& iSource,

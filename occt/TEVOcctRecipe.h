@@ -29,13 +29,27 @@ struct RecipeBody {
   std::unique_ptr<NamedShape> named;
 };
 
+// The qualified reference to an edge that a fillet or chamfer chose, made in the body it rounds: what a
+// recipe can store in place of the name-based choice ({"ref": RECORD}), so that a later run finds the
+// same edge by its neighbourhood when its name alone does not tell it apart.
+struct EdgeChoice {
+  std::string step;     // the fillet's or chamfer's id
+  std::string edge;     // the edge's name's strings joined by ","
+  std::string record;   // the reference's record in hex
+  bool strong = false;  // the neighbourhood tells the edge apart from others of its name
+};
+
 struct RecipeRun {
   std::string description;
   std::vector<RecipeBody> bodies;  // in the order they were made; the last is the part
+  std::vector<EdgeChoice> edges;   // every edge the blends chose, in step order
   // The run as a history (docs/history-format.md): the bodies' cells and journals, so that the part can
   // be named again without OCCT.
   std::string HistoryText() const;
 };
+
+// A parameter's value from outside, "NAME=NUMBER": false (and the outputs untouched) for anything else.
+[[nodiscard]] bool ParseParameter(const std::string& iText, std::string& oName, double& oValue);
 
 // Runs the recipe text; iSource names it in messages. iParameters overrides the recipe's parameters
 // (each must be one of them). Throws RecipeError.

@@ -4,7 +4,8 @@
 # most) and runs each fuzzer on it for a bounded time: the model loader from bytes (FUZZ_SECONDS,
 # default 40), through files (FILE_FUZZ_SECONDS, default 20), the name record reader
 # (NAME_FUZZ_SECONDS, default 20), the tool's history reader (HISTORY_FUZZ_SECONDS, default 20) and the
-# tool's model view over damaged models (VIEW_FUZZ_SECONDS, default 20).
+# tool's model view over damaged models (VIEW_FUZZ_SECONDS, default 20) and, when OCCT is found, the
+# OCCT recipe reader (RECIPE_FUZZ_SECONDS, default 20).
 # Usage: scripts/fuzz.sh [build-dir]   (extra CMake options in TEV_CMAKE_ARGS, extra libFuzzer
 # options, such as -jobs=N -workers=N, in FUZZ_ARGS)
 set -euo pipefail
@@ -65,3 +66,18 @@ mkdir -p "$build/fuzz/view-corpus"
 # shellcheck disable=SC2086
 "$build/fuzz/TEVModelViewFuzzer" -max_total_time="${VIEW_FUZZ_SECONDS:-20}" "${common[@]}" ${FUZZ_ARGS:-} \
   "$build/fuzz/view-corpus" "$seeds"
+
+# OCCT recipes, seeded with the examples: built only when CMake found OCCT.
+if cmake --build "$build" --target help | grep -q '^TEVRecipeFuzzer:'; then
+  cmake --build "$build" --target TEVRecipeFuzzer
+  recipes="$build/fuzz/recipe-seeds"
+  rm -rf "$recipes"
+  mkdir -p "$recipes" "$build/fuzz/recipe-corpus"
+  cp "$root"/examples/occt/*.json "$recipes/"
+  # shellcheck disable=SC2086
+  "$build/fuzz/TEVRecipeFuzzer" -max_total_time="${RECIPE_FUZZ_SECONDS:-20}" -max_len=4096 -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/fuzz/" ${FUZZ_ARGS:-} \
+    "$build/fuzz/recipe-corpus" "$recipes"
+else
+  echo "fuzz.sh: TEVRecipeFuzzer is not built (OCCT not found): the recipe reader is not fuzzed"
+fi

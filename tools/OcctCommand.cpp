@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "History.h"
 #include "Run.h"
@@ -25,6 +26,10 @@ CLI::App* AddOcctCommand(CLI::App& ioApp, OcctOptions& ioOptions) {
                    "draw the last body in an isometric view, each face coloured by how its name fared "
                    "against the recipe with its own parameter values (kept, ambiguous, changed, new)")
       ->type_name("FILE");
+  occt->add_option("--ref-out", ioOptions.refOut,
+                   "also write the qualified reference of every edge a fillet or chamfer chose (JSON), for "
+                   "a recipe to store as {\"ref\": RECORD}")
+      ->type_name("FILE");
   occt->fallthrough();
   return occt;
 }
@@ -32,20 +37,29 @@ CLI::App* AddOcctCommand(CLI::App& ioApp, OcctOptions& ioOptions) {
 int RunOcct(const OcctOptions& iOptions, bool iQuiet, bool iTrace, std::ostream& iOut, std::ostream& iErr) {
   std::map<std::string, double> parameters;
   for (const std::string& parameter : iOptions.parameters) {
-    const std::size_t equal = parameter.find('=');
-    char* end = nullptr;
-    const std::string value = equal == std::string::npos ? std::string() : parameter.substr(equal + 1);
-    const double number = std::strtod(value.c_str(), &end);
-    if (equal == std::string::npos || equal == 0 || value.empty() || *end != '\0') {
+    std::string name;
+    double number = 0;
+    if (!tevocct::ParseParameter(parameter, name, number)) {
       iErr << "tevgn: occt: -p takes NAME=NUMBER, got \"" << parameter << "\"\n";
       return kBadInput;
     }
-    parameters[parameter.substr(0, equal)] = number;
+    parameters[name] = number;
   }
   std::string text;
   try {
     const tevocct::RecipeRun run = tevocct::RunRecipeFile(iOptions.recipe, parameters);
     text = run.HistoryText();
+    if (!iOptions.refOut.empty()) {
+      nlohmann::json edges = nlohmann::json::array();
+      for (const tevocct::EdgeChoice& edge : run.edges)
+        edges.push_back(
+            {{"step", edge.step}, {"edge", edge.edge}, {"ref", edge.record}, {"strong", edge.strong}});
+      std::ofstream file(iOptions.refOut, std::ios::binary | std::ios::trunc);
+      if (!(file << nlohmann::json({{"version", 1}, {"edges", edges}}).dump(1) << "\n") || !file.flush()) {
+        iErr << "tevgn: cannot write the references " << iOptions.refOut << "\n";
+        return kBadInput;
+      }
+    }
     if (!iOptions.svg.empty()) {
       // The design change against the recipe as written: the same run when no parameter is set.
       const tevocct::RecipeRun written =

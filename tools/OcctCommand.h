@@ -16,6 +16,7 @@ struct OcctOptions {
   std::string output;
   std::string history;  // empty: none written
   std::string svg;      // empty: none drawn
+  std::string refOut;   // empty: the blends' edge references are not written
 };
 
 // Adds the subcommand to the application; its values go to ioOptions.

@@ -60,7 +60,7 @@ def test_a_recipe_from_a_path_a_text_or_a_dict_and_its_history():
         ("/no/such/recipe.json", None, tevgn.RecipeError, r"^/no/such/recipe\.json: cannot read the file"),
         ('{"version": 1, "steps": [{"id": "a", "cut": ["x", "y"]}]}', None, tevgn.RecipeError,
          r'^<string>: step 1 \(a\): "cut": no earlier step "x"'),
-        ("{oops", None, tevgn.RecipeError, r"^<string>: .*parse error"),
+        ("{oops", None, tevgn.RecipeError, r"^<string>:1:2: .*parse error"),
         (SLOTTED, {"depth": "deep"}, TypeError, r"depth takes a number"),
         (42, None, TypeError, r"a path, a JSON text or a dict"),
     ],

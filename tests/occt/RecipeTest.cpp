@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepBndLib.hxx>
+#include <Bnd_Box.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 #include <map>
 #include <set>
 #include <string>
@@ -102,6 +107,57 @@ TEST(RecipeTest, ThePictureIsAnSvgDocumentWithTheFacesAndALegend) {
   EXPECT_LT(red, polygons / 2);
 }
 
+// A block whose top left edge (along X) a slot splits into two pieces of one name; "round" fillets EDGES.
+std::string SplitEdgeRecipe(const std::string& iEdges) {
+  return R"({"version": 1, "parameters": {"x": 30}, "steps": [
+    {"id": "block", "box": {"size": [100, 60, 40]}},
+    {"id": "slot", "box": {"origin": ["$x", -10, 30], "size": [20, 80, 20]}},
+    {"id": "slotted", "cut": ["block", "slot"]},
+    {"id": "round", "fillet": {"of": "slotted", "radius": 2, "edges": [)" +
+         iEdges + "]}}]}";
+}
+
+// The middle x of each curved face of the part: where its fillets are.
+std::vector<double> FilletCentres(const RecipeRun& iRun) {
+  std::vector<double> centres;
+  for (TopExp_Explorer face(iRun.bodies.back().named->Shape(), TopAbs_FACE); face.More(); face.Next()) {
+    if (BRepAdaptor_Surface(TopoDS::Face(face.Current())).GetType() == GeomAbs_Plane) continue;
+    Bnd_Box box;
+    BRepBndLib::Add(face.Current(), box);
+    double x0, y0, z0, x1, y1, z1;
+    box.Get(x0, y0, z0, x1, y1, z1);
+    centres.push_back((x0 + x1) / 2);
+  }
+  return centres;
+}
+
+TEST(RecipeTest, AnEdgeChosenByReferenceIsOnePieceOfASplitEdgeAndStaysItThroughARecompute) {
+  // By name, both pieces: each kept with its reference, which its neighbourhood makes strong.
+  const RecipeRun byName =
+      tevocct::RunRecipe(SplitEdgeRecipe(R"({"step": "block", "between": ["top", "left"]})"), "r.json", {});
+  ASSERT_EQ(byName.edges.size(), 2u);
+  EXPECT_EQ(FilletCentres(byName).size(), 2u);
+  EXPECT_EQ(byName.edges[0].edge, byName.edges[1].edge);
+  std::set<bool> leftOf;
+  for (const tevocct::EdgeChoice& choice : byName.edges) {
+    SCOPED_TRACE(choice.record);
+    EXPECT_TRUE(choice.strong);
+    const std::string recipe = SplitEdgeRecipe(R"({"ref": ")" + choice.record + R"("})");
+    const RecipeRun byReference = tevocct::RunRecipe(recipe, "r.json", {});
+    const std::vector<double> centres = FilletCentres(byReference);
+    ASSERT_EQ(centres.size(), 1u);
+    EXPECT_TRUE(centres[0] < 30 || centres[0] > 50) << centres[0];
+    leftOf.insert(centres[0] < 30);
+    ASSERT_EQ(byReference.edges.size(), 1u);
+    EXPECT_EQ(byReference.edges[0].record, choice.record);
+    // The slot moves right: the reference still finds the same piece, now 0 to 60 or 80 to 100.
+    const std::vector<double> moved = FilletCentres(tevocct::RunRecipe(recipe, "r.json", {{"x", 60}}));
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0] < 60, centres[0] < 30) << moved[0];
+  }
+  EXPECT_EQ(leftOf.size(), 2u);  // one reference for each piece
+}
+
 TEST(RecipeTest, ARecipeThatCannotRunSaysWhichStepAndWhy) {
   struct Case {
     std::string text;
@@ -127,6 +183,14 @@ TEST(RecipeTest, ARecipeThatCannotRunSaysWhichStepAndWhy) {
        "r.json: step 2 (f): the faces do not meet in step \"b\""},
       {R"({"version": 1, "parameters": {"w": 1}, "steps": [{"id": "b", "box": {"size": [1, 1, 1]}}], "x": 1})",
        "r.json: unknown key \"x\""},
+      {"{\"version\": 1,\n \"steps\": [}", "r.json:2:12: [json.exception.parse_error"},
+      {R"({"version": 1, "parameters": {"w": 1e999}, "steps": []})", "r.json: [json.exception.out_of_range"},
+      {R"({"version": 1, "steps": [)" + box +
+           R"(, {"id": "f", "fillet": {"of": "b", "radius": 1, "edges": [{"ref": "0g"}]}}]})",
+       "r.json: step 2 (f): \"ref\" is a reference record in hex"},
+      {R"({"version": 1, "steps": [)" + box +
+           R"(, {"id": "f", "fillet": {"of": "b", "radius": 1, "edges": [{"ref": "0011"}]}}]})",
+       "r.json: step 2 (f): \"ref\": "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
