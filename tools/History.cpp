@@ -24,13 +24,19 @@ struct CellGroup {
 };
 constexpr CellGroup kCellGroups[] = {{"volumes", 3}, {"faces", 2}, {"edges", 1}, {"vertices", 0}};
 
+// The bytes of an identifier: letters, digits, '_' and '-'.
+constexpr std::array<bool, 256> kIdentifierByte = [] {
+  std::array<bool, 256> ok{};
+  for (std::size_t c = 0; c < 256; ++c)
+    ok[c] =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  return ok;
+}();
+
 bool IsIdentifier(std::string_view iText) {
   if (iText.empty()) return false;
-  for (const char c : iText) {
-    const bool ok =
-        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-    if (!ok) return false;
-  }
+  for (const char c : iText)
+    if (!kIdentifierByte[static_cast<unsigned char>(c)]) return false;
   return true;
 }
 
@@ -587,6 +593,14 @@ class Reader {
                       : "invalid number; expected '+', '-', or digit after exponent");
       Digits();
     }
+    if (_integer && _number.size() <= 18) {
+      // Up to 18 digits cannot overflow: read without the C library's locale-aware conversion.
+      long long value = 0;
+      for (const char c : _number)
+        if (c != '-') value = value * 10 + (c - '0');
+      _intValue = _number[0] == '-' ? -value : value;
+      return;
+    }
     if (_integer) {
       // Integers beyond 64 bits are read as doubles, as JSON readers commonly do.
       errno = 0;
@@ -786,20 +800,21 @@ class Reader {
   // the token after the value. A key written twice or not among iKeys is refused at the key. Leaves the
   // '}' as the current token. ioSeen gets bit k for key k.
   template <class F>
-  void Members(unsigned& ioSeen, std::initializer_list<const char*> iKeys, F&& iMember) {
+  void Members(unsigned& ioSeen, std::initializer_list<std::string_view> iKeys, F&& iMember) {
     Next();
     if (_token == Token::kEndObject) return;
     for (;;) {
       if (_token != Token::kString) SyntaxError("object key", "string literal");
       const TextPosition keyPosition = _start;
       int key = 0;
-      for (const char* known : iKeys) {
+      for (const std::string_view known : iKeys) {
         if (_string == known) break;
         ++key;
       }
       if (key == static_cast<int>(iKeys.size())) {
         std::string expected;
-        for (const char* known : iKeys) expected += (expected.empty() ? "" : ", ") + std::string(known);
+        for (const std::string_view known : iKeys)
+          expected += (expected.empty() ? "" : ", ") + std::string(known);
         Fail(keyPosition, "unknown key " + Quoted(_string) + " (expected " + expected + ")");
       }
       if (ioSeen & (1u << key))
