@@ -19,13 +19,19 @@ namespace tevgn {
 
 namespace {
 
+// The bytes of an identifier: letters, digits, '_' and '-'.
+constexpr std::array<bool, 256> kIdentifierByte = [] {
+  std::array<bool, 256> ok{};
+  for (std::size_t c = 0; c < 256; ++c)
+    ok[c] =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  return ok;
+}();
+
 bool IsIdentifier(std::string_view iText) {
   if (iText.empty()) return false;
-  for (const char c : iText) {
-    const bool ok =
-        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-    if (!ok) return false;
-  }
+  for (const char c : iText)
+    if (!kIdentifierByte[static_cast<unsigned char>(c)]) return false;
   return true;
 }
 
@@ -70,6 +76,24 @@ std::string Quoted(std::string_view iText) {
   return quoted + "\"";
 }
 
+// The bytes that stand for themselves inside a string: printable ASCII but the quote and the backslash.
+constexpr std::array<bool, 256> kPlainStringByte = [] {
+  std::array<bool, 256> plain{};
+  for (std::size_t c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}();
+
+// FNV-1a over the id's bytes: ids are short, and the tables are in memory only, so a simple mix is
+// enough and costs a fraction of the standard library's string hash.
+std::size_t HashId(std::string_view iId) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : iId) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  return static_cast<std::size_t>(hash ^ (hash >> 32));
+}
+
 // The elements of one operation by id: open addressing over element positions, so that a history of a
 // million cells costs a million small probes rather than a million allocated nodes, and four bytes a slot.
 class IdTable {
@@ -111,9 +135,7 @@ class IdTable {
   std::string_view Id(std::uint32_t iKey) const { return _operation->ElementId(iKey); }
 
  private:
-  std::size_t Slot(std::string_view iId) const {
-    return std::hash<std::string_view>()(iId) & (_slots.size() - 1);
-  }
+  std::size_t Slot(std::string_view iId) const { return HashId(iId) & (_slots.size() - 1); }
 
   void Grow() {
     std::vector<std::uint32_t> old = std::move(_slots);
@@ -154,9 +176,7 @@ class BodyTable {
   }
 
  private:
-  std::size_t Slot(std::string_view iBody) const {
-    return std::hash<std::string_view>()(iBody) & (_slots.size() - 1);
-  }
+  std::size_t Slot(std::string_view iBody) const { return HashId(iBody) & (_slots.size() - 1); }
 
   void Grow() {
     std::vector<std::uint32_t> old = std::move(_slots);
@@ -180,10 +200,14 @@ bool NamesCells(int iType) {
 }
 
 // The bytes of a history, from memory or read from a file descriptor a block at a time, with the line
-// and column of the next byte. Columns count characters: continuation bytes of UTF-8 do not count.
+// and column of the next byte. Columns count characters: continuation bytes of UTF-8 do not count. The
+// column is not counted byte by byte: the input keeps the stream offset where the line starts and the
+// continuation bytes seen on it, and works the column out when a position is asked for, so that stepping
+// over a byte costs a pointer increment.
 class Input {
  public:
-  explicit Input(std::string_view iText) : _next(iText.data()), _end(iText.data() + iText.size()) {}
+  explicit Input(std::string_view iText)
+      : _next(iText.data()), _end(iText.data() + iText.size()), _blockStart(iText.data()) {}
   Input(int iDescriptor, std::string iSource)
       : _descriptor(iDescriptor), _source(std::move(iSource)), _buffer(kBlock) {}
 
@@ -192,13 +216,32 @@ class Input {
     if (_next == _end && !Fill()) return -1;
     return static_cast<unsigned char>(*_next);
   }
+  // A step over the next byte, whatever it is.
   void Advance() {
-    const char c = *_next++;
+    const unsigned char c = static_cast<unsigned char>(*_next++);
     if (c == '\n') {
-      ++_position.line;
-      _position.column = 1;
-    } else if ((static_cast<unsigned char>(c) & 0xc0) != 0x80) {
-      ++_position.column;
+      StartLine();
+    } else if ((c & 0xc0) == 0x80) {
+      ++_continuations;
+    }
+  }
+  // A step over the next byte, known to be neither a line break nor a UTF-8 continuation byte.
+  void AdvancePlain() { ++_next; }
+  // Skips spaces, tabs and line breaks; the byte after them, or -1 at the end.
+  int SkipWhitespace() {
+    for (;;) {
+      while (_next != _end) {
+        const char c = *_next;
+        if (c == ' ' || c == '\t' || c == '\r') {
+          ++_next;
+        } else if (c == '\n') {
+          ++_next;
+          StartLine();
+        } else {
+          return static_cast<unsigned char>(c);
+        }
+      }
+      if (!Fill()) return -1;
     }
   }
   // The bytes available without reading more (at least one unless at the end), and a step over n of
@@ -207,22 +250,30 @@ class Input {
     if (_next == _end) Fill();
     return {_next, static_cast<std::size_t>(_end - _next)};
   }
-  void AdvancePlain(std::size_t iCount) {
-    _next += iCount;
-    _position.column += iCount;
+  void AdvancePlain(std::size_t iCount) { _next += iCount; }
+  TextPosition Position() const {
+    const std::size_t offset = _blockOffset + static_cast<std::size_t>(_next - _blockStart);
+    return {_line, 1 + (offset - _lineOffset) - _continuations};
   }
-  const TextPosition& Position() const { return _position; }
 
  private:
   static constexpr std::size_t kBlock = 1 << 16;
+
+  void StartLine() {
+    ++_line;
+    _lineOffset = _blockOffset + static_cast<std::size_t>(_next - _blockStart);
+    _continuations = 0;
+  }
 
   bool Fill() {
     if (_descriptor < 0) return false;
     for (;;) {
       const ssize_t got = ::read(_descriptor, _buffer.data(), _buffer.size());
       if (got > 0) {
+        _blockOffset += static_cast<std::size_t>(_end - _blockStart);
         _next = _buffer.data();
         _end = _next + got;
+        _blockStart = _next;
         return true;
       }
       if (got == 0) return false;
@@ -235,10 +286,14 @@ class Input {
 
   const char* _next = nullptr;
   const char* _end = nullptr;
+  const char* _blockStart = nullptr;  // the first byte of the block in _next .. _end
+  std::size_t _blockOffset = 0;       // the stream offset of _blockStart
   int _descriptor = -1;
   std::string _source;
   std::vector<char> _buffer;
-  TextPosition _position;
+  std::size_t _line = 1;
+  std::size_t _lineOffset = 0;     // the stream offset where the current line starts
+  std::size_t _continuations = 0;  // UTF-8 continuation bytes on the current line before _next
 };
 
 enum class Token {
@@ -289,6 +344,7 @@ const char* TokenName(Token iToken) {
 // A reference Body.id of a journal item as written, with where it was written.
 struct RawReference {
   std::string text;
+  std::size_t dot = 0;  // where the body's name ends in the text
   TextPosition position;
 };
 
@@ -297,7 +353,8 @@ struct RawEntry {
   TextPosition position;
   bool isNull = false;
   int type = 0;
-  std::optional<std::string> text;
+  bool hasText = false;
+  std::string text;  // when hasText; its room is kept for the next entry
   std::vector<RawReference> inputs;
   std::vector<RawReference> outputs;
   std::size_t inputCount = 0;  // in use of the vectors above, which are kept for the next entry
@@ -449,18 +506,14 @@ class Reader {
 
   // Reads the next token into _token (and _string or the number's fields), its start into _start.
   void Next() {
-    int c = _in.Peek();
-    while (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-      _in.Advance();
-      c = _in.Peek();
-    }
+    const int c = _in.SkipWhitespace();
     _start = _in.Position();
     switch (c) {
       case -1:
         _token = Token::kEnd;
         return;
       case '"':
-        _in.Advance();
+        _in.AdvancePlain();
         ReadStringToken();
         _token = Token::kString;
         return;
@@ -502,7 +555,7 @@ class Reader {
         }
         LexError(_start, "value", "invalid literal");
     }
-    _in.Advance();
+    _in.AdvancePlain();  // a structural character
   }
 
   void ReadLiteral(const char* iLiteral) {
@@ -557,6 +610,14 @@ class Reader {
                  sign ? "invalid number; expected digit after exponent sign"
                       : "invalid number; expected '+', '-', or digit after exponent");
       Digits();
+    }
+    if (_integer && _number.size() <= 18) {
+      // Up to 18 digits cannot overflow: read without the C library's locale-aware conversion.
+      long long value = 0;
+      for (const char c : _number)
+        if (c != '-') value = value * 10 + (c - '0');
+      _intValue = _number[0] == '-' ? -value : value;
+      return;
     }
     if (_integer) {
       // Integers beyond 64 bits are read as doubles, as JSON readers commonly do.
@@ -707,16 +768,20 @@ class Reader {
   void ReadStringToken() {
     _string.clear();
     for (;;) {
-      // Runs of plain printable ASCII go in one step.
+      // Runs of plain printable ASCII go in one step, and so does the closing quote after them.
       const std::string_view available = _in.Available();
-      std::size_t plain = 0;
-      while (plain < available.size()) {
-        const unsigned char c = static_cast<unsigned char>(available[plain]);
-        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
-        ++plain;
+      const char* const begin = available.data();
+      const char* const end = begin + available.size();
+      const char* plain = begin;
+      while (plain != end && kPlainStringByte[static_cast<unsigned char>(*plain)]) ++plain;
+      if (plain != begin) {
+        _string.append(begin, static_cast<std::size_t>(plain - begin));
+        _in.AdvancePlain(static_cast<std::size_t>(plain - begin));
       }
-      _string.append(available.data(), plain);
-      _in.AdvancePlain(plain);
+      if (plain != end && *plain == '"') {
+        _in.AdvancePlain();
+        return;
+      }
       const int c = _in.Peek();
       if (c == '"') {
         _in.Advance();
@@ -753,20 +818,21 @@ class Reader {
   // the token after the value. A key written twice or not among iKeys is refused at the key. Leaves the
   // '}' as the current token. ioSeen gets bit k for key k.
   template <class F>
-  void Members(unsigned& ioSeen, std::initializer_list<const char*> iKeys, F&& iMember) {
+  void Members(unsigned& ioSeen, std::initializer_list<std::string_view> iKeys, F&& iMember) {
     Next();
     if (_token == Token::kEndObject) return;
     for (;;) {
       if (_token != Token::kString) SyntaxError("object key", "string literal");
       const TextPosition keyPosition = _start;
       int key = 0;
-      for (const char* known : iKeys) {
+      for (const std::string_view known : iKeys) {
         if (_string == known) break;
         ++key;
       }
       if (key == static_cast<int>(iKeys.size())) {
         std::string expected;
-        for (const char* known : iKeys) expected += (expected.empty() ? "" : ", ") + std::string(known);
+        for (const std::string_view known : iKeys)
+          expected += (expected.empty() ? "" : ", ") + std::string(known);
         Fail(keyPosition, "unknown key " + Quoted(_string) + " (expected " + expected + ")");
       }
       if (ioSeen & (1u << key))
@@ -1009,7 +1075,7 @@ class Reader {
       if (_cellsDone) {
         AddNamed(ioOperation, _string, _start);
       } else {
-        _deferredNamed.push_back({_string, _start});
+        _deferredNamed.push_back({_string, 0, _start});
       }
       Next();
     });
@@ -1125,7 +1191,7 @@ class Reader {
 
   void AddBoundary(Operation& ioOperation, const RawBoundary& iRaw) {
     const std::string& cellId = iRaw.cell;
-    const std::size_t cell = BoundaryCell(ioOperation, {cellId, iRaw.position}, "boundaries: ");
+    const std::size_t cell = BoundaryCell(ioOperation, {cellId, 0, iRaw.position}, "boundaries: ");
     const int dimension = ioOperation.CellDimension(cell);
     if (dimension == 0)
       Fail(iRaw.position, "boundaries: " + Quoted(cellId) + " is a vertex: a vertex has no boundary");
@@ -1229,7 +1295,7 @@ class Reader {
     RequireValue();
     oEntry.position = _start;
     oEntry.isNull = _token == Token::kNull;
-    oEntry.text.reset();
+    oEntry.hasText = false;
     oEntry.inputCount = 0;
     oEntry.outputCount = 0;
     if (oEntry.isNull) {
@@ -1260,7 +1326,8 @@ class Reader {
         case kText:
           String("the item's text");
           if (_string.find('\0') != std::string::npos) Fail(_start, "the item's text holds a NUL character");
-          oEntry.text = _string;
+          oEntry.hasText = true;
+          oEntry.text.assign(_string);
           Next();
           break;
         default:
@@ -1283,6 +1350,7 @@ class Reader {
         Fail(_start, "expected a reference Body.id, found " + Quoted(_string));
       if (oCount == ioReferences.size()) ioReferences.emplace_back();
       ioReferences[oCount].text.assign(_string);
+      ioReferences[oCount].dot = dot;
       ioReferences[oCount].position = _start;
       ++oCount;
       Next();
@@ -1309,12 +1377,12 @@ class Reader {
     oEntry.firstReference = static_cast<std::uint32_t>(first);
     oEntry.inputCount = static_cast<std::uint32_t>(iRaw.inputCount);
     oEntry.outputCount = static_cast<std::uint32_t>(iRaw.outputCount);
-    if (iRaw.text) {
-      if (iRaw.text->size() >= UINT32_MAX - ioOperation.texts.size())
+    if (iRaw.hasText) {
+      if (iRaw.text.size() >= UINT32_MAX - ioOperation.texts.size())
         Fail(iRaw.position, "the operation's item texts take more than 4 GiB");
       oEntry.hasText = true;
       oEntry.text = static_cast<std::uint32_t>(ioOperation.texts.size());
-      ioOperation.texts.append(*iRaw.text).push_back('\0');
+      ioOperation.texts.append(iRaw.text).push_back('\0');
     }
     if (NamesCells(oEntry.type))
       for (const ElementRef& output : ioOperation.Outputs(oEntry)) _itemNamed[output.element] = true;
@@ -1326,7 +1394,7 @@ class Reader {
     for (std::size_t r = 0; r < iCount; ++r) {
       const RawReference& reference = iReferences[r];
       const std::string& text = reference.text;
-      const std::size_t dot = text.find('.');
+      const std::size_t dot = reference.dot;
       const std::string_view body = std::string_view(text).substr(0, dot);
       const std::string_view id = std::string_view(text).substr(dot + 1);
       std::size_t operation = _current;
