@@ -70,7 +70,9 @@ void Check(const unsigned char* iBytes, std::size_t iSize) {
       const bool ok = SUCCEEDED(tevgn::CheckBody(view.Model().GetBody(body.position)));
       std::vector<std::string> labels;
       for (const tevgn::CellView* cell : view.IdentifierOnlyCells(body)) labels.push_back(cell->label);
-      checks.push_back({&body, ok, capture.Traces(), labels});
+      std::vector<std::string> bare;
+      for (const tevgn::CellView* cell : tevgn::CellsWithoutBoundary(view, body)) bare.push_back(cell->label);
+      checks.push_back({&body, ok, capture.Traces(), labels, bare});
     }
   }
   std::ostringstream check;
