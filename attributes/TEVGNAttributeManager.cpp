@@ -134,18 +134,27 @@ TEVGNNameToNameAttribute* TEVGNAttributeManager::GetCouple(const TEVGNName* iNam
 
 HRESULT TEVGNAttributeManager::AddNameToCell(const TEVCell_var& iCell, TEVGNName* iName) {
   if (!iCell) return TEVGNFail(100, "TEVGNAttributeManager::AddNameToCell");
+  return AddNameToCell(*iCell, iName);
+}
+
+HRESULT TEVGNAttributeManager::AddNameToCell(TEVCell& iCell, TEVGNName* iName) {
   TEVGNRefPtr<TEVGNNameAttribute> attribute;  // the reference obtained, released on every path
   if (FAILED(GetOrCreateAttributeFromName(iName, attribute.Out())) || !attribute)
     return TEVGNFail(200, "TEVGNAttributeManager::AddNameToCell");
   // The cell refuses only a null attribute or one without identifier, which a name attribute is not.
-  (void)iCell->PutAttribute(attribute.Get());
+  (void)iCell.PutAttribute(attribute.Get());
   return S_OK;
 }
 
 HRESULT TEVGNAttributeManager::GetNameOfCell(const TEVCell_var& iCell, TEVGNName*& oName) {
   oName = nullptr;
   if (!iCell) return TEVGNFail(100, "TEVGNAttributeManager::GetNameOfCell");
-  TEVGNNameAttribute* attribute = NameAttributeOf(*iCell);
+  return GetNameOfCell(*iCell, oName);
+}
+
+HRESULT TEVGNAttributeManager::GetNameOfCell(const TEVCell& iCell, TEVGNName*& oName) {
+  oName = nullptr;
+  TEVGNNameAttribute* attribute = NameAttributeOf(iCell);
   if (!attribute) return TEVGNFail(200, "TEVGNAttributeManager::GetNameOfCell");
   if (FAILED(attribute->GetName(oName)) || !oName) {
     oName = nullptr;
@@ -157,9 +166,13 @@ HRESULT TEVGNAttributeManager::GetNameOfCell(const TEVCell_var& iCell, TEVGNName
 HRESULT TEVGNAttributeManager::TransferName(const TEVCell_var& iSourceCell, const TEVCell_var& iTargetCell) {
   if (!iSourceCell) return TEVGNFail(100, "TEVGNAttributeManager::TransferName");
   if (!iTargetCell) return TEVGNFail(200, "TEVGNAttributeManager::TransferName");
-  TEVGNNameAttribute* attribute = NameAttributeOf(*iSourceCell);
+  return TransferName(*iSourceCell, *iTargetCell);
+}
+
+HRESULT TEVGNAttributeManager::TransferName(const TEVCell& iSourceCell, TEVCell& iTargetCell) {
+  TEVGNNameAttribute* attribute = NameAttributeOf(iSourceCell);
   if (!attribute) return TEVGNFail(300, "TEVGNAttributeManager::TransferName");
-  (void)iTargetCell->PutAttribute(attribute);  // the target takes a reference of its own
+  (void)iTargetCell.PutAttribute(attribute);  // the target takes a reference of its own
   return S_OK;
 }
 
