@@ -77,7 +77,10 @@ HRESULT TEVGNAttributeManager::GetOrCreateAttributeFromName(TEVGNName* iName,
   oAttribute = nullptr;
   if (!iName) return TEVGNFail(100, "TEVGNAttributeManager::GetOrCreateAttributeFromName");
 
-  if (TEVGNNameToNameAttribute* couple = GetCouple(iName)) {
+  // The name's key, when it has one, serves the lookup and the new couple's insertion both.
+  unsigned int key = 0;
+  bool keyed = false;
+  if (TEVGNNameToNameAttribute* couple = FindCouple(iName, key, keyed)) {
     if (!couple->attribute) return TEVGNFail(500, "TEVGNAttributeManager::GetOrCreateAttributeFromName");
     oAttribute = couple->attribute;
     oAttribute->AddRef();
@@ -94,7 +97,7 @@ HRESULT TEVGNAttributeManager::GetOrCreateAttributeFromName(TEVGNName* iName,
   TEVGNNameToNameAttribute* couple = NewCouple();
   *couple = TEVGNNameToNameAttribute{iName, oAttribute};
   // A refused couple stays unused in its block, which the manager frees with the others.
-  if (_table->Insert(couple) <= 0)
+  if ((keyed ? _table->InsertWithKey(couple, key) : _table->Insert(couple)) <= 0)
     return TEVGNFail(400, "TEVGNAttributeManager::GetOrCreateAttributeFromName");
   (void)coupleName.Detach();
 
@@ -104,10 +107,19 @@ HRESULT TEVGNAttributeManager::GetOrCreateAttributeFromName(TEVGNName* iName,
 
 TEVGNNameToNameAttribute* TEVGNAttributeManager::GetCouple(const TEVGNName* iName) const {
   unsigned int key = 0;
+  bool keyed = false;
+  return FindCouple(iName, key, keyed);
+}
+
+TEVGNNameToNameAttribute* TEVGNAttributeManager::FindCouple(const TEVGNName* iName, unsigned int& oKey,
+                                                            bool& oKeyed) const {
+  oKeyed = false;
+  unsigned int& key = oKey;
   if (FAILED(iName->ComputeHashKey(key))) {
     TEVGNTrace(200, "TEVGNAttributeManager::GetCouple");
     return nullptr;
   }
+  oKeyed = true;
   auto* first = static_cast<TEVGNNameToNameAttribute*>(_table->KeyLocate(key));
   if (!first) return nullptr;
 

@@ -62,6 +62,9 @@ class TEVGNAttributeManager : public TEVGNNameManager {
   int GetCoupleCount() const { return _table ? _table->Size() : 0; }
 
  private:
+  // GetCouple, also giving the name's key and whether the name gave one (a new couple is then stored
+  // under that key without asking the name again).
+  TEVGNNameToNameAttribute* FindCouple(const TEVGNName* iName, unsigned int& oKey, bool& oKeyed) const;
   // Room for one more couple, in a block of the manager's: a manager makes many couples and frees
   // them all at once, so they come in blocks that double in size rather than one allocation each.
   TEVGNNameToNameAttribute* NewCouple();

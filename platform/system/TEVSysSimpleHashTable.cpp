@@ -75,12 +75,28 @@ void TEVSysSimpleHashTable::ReserveFor(int iElements) {
 
 int TEVSysSimpleHashTable::Insert(void* iElement) {
   if (!iElement || !_hash || tev_test::HashTableInsertFails()) return 0;
-  if (!_elementSlots.empty() && _elementSlots[ElementSlotOf(iElement)].element) return 0;
-  const unsigned int key = _hash(iElement);
+  const std::size_t slot = _elementSlots.empty() ? 0 : ElementSlotOf(iElement);
+  if (!_elementSlots.empty() && _elementSlots[slot].element) return 0;
+  return Store(iElement, _hash(iElement), slot);
+}
+
+int TEVSysSimpleHashTable::InsertWithKey(void* iElement, unsigned int iKey) {
+  if (!iElement || !_hash || tev_test::HashTableInsertFails()) return 0;
+  const std::size_t slot = _elementSlots.empty() ? 0 : ElementSlotOf(iElement);
+  if (!_elementSlots.empty() && _elementSlots[slot].element) return 0;
+  return Store(iElement, iKey, slot);
+}
+
+int TEVSysSimpleHashTable::Store(void* iElement, unsigned int iKey, std::size_t iElementSlot) {
+  const unsigned int key = iKey;
+  // The element's free slot, found again only when the indexes are rebuilt.
+  const std::size_t slotsBefore = _elementSlots.size();
   Reserve(_nodes.size() + 1);
+  const std::size_t elementSlot =
+      _elementSlots.size() == slotsBefore ? iElementSlot : ElementSlotOf(iElement);
   const int index = static_cast<int>(_nodes.size());
   _nodes.push_back(Node{iElement, key, -1});
-  _elementSlots[ElementSlotOf(iElement)] = ElementSlot{iElement, index};
+  _elementSlots[elementSlot] = ElementSlot{iElement, index};
   KeySlot& slot = _keySlots[KeySlotOf(key)];
   if (slot.first < 0) {
     slot = KeySlot{key, index, index};

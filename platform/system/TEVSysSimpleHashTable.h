@@ -23,6 +23,9 @@ class TEVSYS_API TEVSysSimpleHashTable {
   // joins its key's chain). 0 when refused: a null element, the very pointer already stored (its chain
   // position would be ambiguous), or the test switch that makes inserts fail.
   int Insert(void* iElement);
+  // Insert for a caller that has just computed the element's key (what the hash function gives for
+  // it): the hash function is not called again. Same results as Insert.
+  int InsertWithKey(void* iElement, unsigned int iKey);
   // Room for iElements elements in all (as the size hint gives): a caller that knows about how many
   // will come saves the regrowths. Never shrinks; stored elements stay where they are.
   void ReserveFor(int iElements);
@@ -60,6 +63,9 @@ class TEVSYS_API TEVSysSimpleHashTable {
   // The slot of the key or of the element, or the free slot where it would go.
   std::size_t KeySlotOf(unsigned int iKey) const;
   std::size_t ElementSlotOf(const void* iElement) const;
+  // Stores an element known to be absent under its key; iElementSlot is its free slot in the element
+  // index as it is now.
+  int Store(void* iElement, unsigned int iKey, std::size_t iElementSlot);
   // Room in the indexes for iElements elements and one more key than they hold.
   void Reserve(std::size_t iElements);
 
