@@ -147,6 +147,27 @@ TEST_F(HashTable, InsertWithKeyStoresAsInsertWithoutHashing) {
   EXPECT_EQ(table.Size(), 100);
 }
 
+// Room reserved for elements serves their keys too, and stored elements stay found when a later
+// reservation or insertion goes past it.
+TEST_F(HashTable, ReserveForCoversDistinctKeysAndLaterGrowth) {
+  TEVSysSimpleHashTable table(0, HashOf, SameValue);
+  Element early{12345, -1};
+  ASSERT_EQ(table.Insert(&early), 1);
+  table.ReserveFor(600);
+  std::vector<Element> elements(1000);
+  for (int i = 0; i < 1000; ++i) {
+    elements[static_cast<size_t>(i)] = Element{static_cast<unsigned int>(i) * 40503u, i};
+    ASSERT_EQ(table.Insert(&elements[static_cast<size_t>(i)]), 1) << i;
+    if (i == 300) table.ReserveFor(100);  // smaller than what is held: no change
+  }
+  EXPECT_EQ(table.KeyLocate(12345), &early);
+  for (int i = 0; i < 1000; ++i) {
+    Element* e = &elements[static_cast<size_t>(i)];
+    ASSERT_EQ(table.KeyLocate(e->key), e) << i;
+    ASSERT_EQ(table.Get(i + 1), e) << i;
+  }
+}
+
 TEST_F(HashTable, GetOutOfRangeAborts) {
   TEVSysSimpleHashTable table(0, HashOf, SameValue);
   EXPECT_DEATH(table.Get(0), "TEVSysSimpleHashTable: position 0 is out of range \\(size 0\\)");
