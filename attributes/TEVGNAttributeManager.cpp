@@ -77,7 +77,10 @@ HRESULT TEVGNAttributeManager::GetOrCreateAttributeFromName(TEVGNName* iName,
   oAttribute = nullptr;
   if (!iName) return TEVGNFail(100, "TEVGNAttributeManager::GetOrCreateAttributeFromName");
 
-  if (TEVGNNameToNameAttribute* couple = GetCouple(iName)) {
+  // The name's key, when it has one, serves the lookup and the new couple's insertion both.
+  unsigned int key = 0;
+  bool keyed = false;
+  if (TEVGNNameToNameAttribute* couple = FindCouple(iName, key, keyed)) {
     if (!couple->attribute) return TEVGNFail(500, "TEVGNAttributeManager::GetOrCreateAttributeFromName");
     oAttribute = couple->attribute;
     oAttribute->AddRef();
@@ -94,7 +97,7 @@ HRESULT TEVGNAttributeManager::GetOrCreateAttributeFromName(TEVGNName* iName,
   TEVGNNameToNameAttribute* couple = NewCouple();
   *couple = TEVGNNameToNameAttribute{iName, oAttribute};
   // A refused couple stays unused in its block, which the manager frees with the others.
-  if (_table->Insert(couple) <= 0)
+  if ((keyed ? _table->InsertWithKey(couple, key) : _table->Insert(couple)) <= 0)
     return TEVGNFail(400, "TEVGNAttributeManager::GetOrCreateAttributeFromName");
   (void)coupleName.Detach();
 
@@ -104,10 +107,19 @@ HRESULT TEVGNAttributeManager::GetOrCreateAttributeFromName(TEVGNName* iName,
 
 TEVGNNameToNameAttribute* TEVGNAttributeManager::GetCouple(const TEVGNName* iName) const {
   unsigned int key = 0;
+  bool keyed = false;
+  return FindCouple(iName, key, keyed);
+}
+
+TEVGNNameToNameAttribute* TEVGNAttributeManager::FindCouple(const TEVGNName* iName, unsigned int& oKey,
+                                                            bool& oKeyed) const {
+  oKeyed = false;
+  unsigned int& key = oKey;
   if (FAILED(iName->ComputeHashKey(key))) {
     TEVGNTrace(200, "TEVGNAttributeManager::GetCouple");
     return nullptr;
   }
+  oKeyed = true;
   auto* first = static_cast<TEVGNNameToNameAttribute*>(_table->KeyLocate(key));
   if (!first) return nullptr;
 
@@ -134,18 +146,27 @@ TEVGNNameToNameAttribute* TEVGNAttributeManager::GetCouple(const TEVGNName* iNam
 
 HRESULT TEVGNAttributeManager::AddNameToCell(const TEVCell_var& iCell, TEVGNName* iName) {
   if (!iCell) return TEVGNFail(100, "TEVGNAttributeManager::AddNameToCell");
+  return AddNameToCell(*iCell, iName);
+}
+
+HRESULT TEVGNAttributeManager::AddNameToCell(TEVCell& iCell, TEVGNName* iName) {
   TEVGNRefPtr<TEVGNNameAttribute> attribute;  // the reference obtained, released on every path
   if (FAILED(GetOrCreateAttributeFromName(iName, attribute.Out())) || !attribute)
     return TEVGNFail(200, "TEVGNAttributeManager::AddNameToCell");
   // The cell refuses only a null attribute or one without identifier, which a name attribute is not.
-  (void)iCell->PutAttribute(attribute.Get());
+  (void)iCell.PutAttribute(attribute.Get());
   return S_OK;
 }
 
 HRESULT TEVGNAttributeManager::GetNameOfCell(const TEVCell_var& iCell, TEVGNName*& oName) {
   oName = nullptr;
   if (!iCell) return TEVGNFail(100, "TEVGNAttributeManager::GetNameOfCell");
-  TEVGNNameAttribute* attribute = NameAttributeOf(*iCell);
+  return GetNameOfCell(*iCell, oName);
+}
+
+HRESULT TEVGNAttributeManager::GetNameOfCell(const TEVCell& iCell, TEVGNName*& oName) {
+  oName = nullptr;
+  TEVGNNameAttribute* attribute = NameAttributeOf(iCell);
   if (!attribute) return TEVGNFail(200, "TEVGNAttributeManager::GetNameOfCell");
   if (FAILED(attribute->GetName(oName)) || !oName) {
     oName = nullptr;
@@ -157,9 +178,13 @@ HRESULT TEVGNAttributeManager::GetNameOfCell(const TEVCell_var& iCell, TEVGNName
 HRESULT TEVGNAttributeManager::TransferName(const TEVCell_var& iSourceCell, const TEVCell_var& iTargetCell) {
   if (!iSourceCell) return TEVGNFail(100, "TEVGNAttributeManager::TransferName");
   if (!iTargetCell) return TEVGNFail(200, "TEVGNAttributeManager::TransferName");
-  TEVGNNameAttribute* attribute = NameAttributeOf(*iSourceCell);
+  return TransferName(*iSourceCell, *iTargetCell);
+}
+
+HRESULT TEVGNAttributeManager::TransferName(const TEVCell& iSourceCell, TEVCell& iTargetCell) {
+  TEVGNNameAttribute* attribute = NameAttributeOf(iSourceCell);
   if (!attribute) return TEVGNFail(300, "TEVGNAttributeManager::TransferName");
-  (void)iTargetCell->PutAttribute(attribute);  // the target takes a reference of its own
+  (void)iTargetCell.PutAttribute(attribute);  // the target takes a reference of its own
   return S_OK;
 }
 

@@ -16,6 +16,7 @@
 #include "TEVGNNameToNameAttribute.h"
 #include "TEVSysSimpleHashTable.h"
 
+class TEVCell;
 class TEVNUVAttrId;
 
 class TEVGNAttributeManager : public TEVGNNameManager {
@@ -33,6 +34,13 @@ class TEVGNAttributeManager : public TEVGNNameManager {
                                  TEVListPtrTEVGNName* ioNames) override;
   [[nodiscard]] HRESULT CopyCellList(const TEVListPtrTEVCell& iCells, TEVListPtrNUVVoidP& ioList) override;
   [[nodiscard]] HRESULT BuildFromContent(TEVListValTEVUnicodeString& ioContent, TEVGNName*& oName) override;
+  // AddNameToCell, GetNameOfCell and TransferName on cells that the caller keeps alive (the journal
+  // translator reads them in place from its journal): no handle is made, so no reference is taken and
+  // given back per cell. Same results and traces as the handle forms.
+  [[nodiscard]] HRESULT AddNameToCell(TEVCell& iCell, TEVGNName* iName);
+  [[nodiscard]] HRESULT GetNameOfCell(const TEVCell& iCell, TEVGNName*& oName);
+  [[nodiscard]] HRESULT TransferName(const TEVCell& iSourceCell, TEVCell& iTargetCell);
+
   // Gives back every couple's references. Public: the journal translator also runs managers as local
   // objects.
   virtual ~TEVGNAttributeManager();
@@ -54,6 +62,9 @@ class TEVGNAttributeManager : public TEVGNNameManager {
   int GetCoupleCount() const { return _table ? _table->Size() : 0; }
 
  private:
+  // GetCouple, also giving the name's key and whether the name gave one (a new couple is then stored
+  // under that key without asking the name again).
+  TEVGNNameToNameAttribute* FindCouple(const TEVGNName* iName, unsigned int& oKey, bool& oKeyed) const;
   // Room for one more couple, in a block of the manager's: a manager makes many couples and frees
   // them all at once, so they come in blocks that double in size rather than one allocation each.
   TEVGNNameToNameAttribute* NewCouple();

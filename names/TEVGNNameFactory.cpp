@@ -405,6 +405,12 @@ HRESULT TEVGNNameFactory::FlattenSortAndStringify(const TEVListPtrTEVGNName& iNa
 // a digest string is never empty, so neither building step can fail.
 HRESULT TEVGNNameFactory::CreateGNName(TEVGNOperationId& iOperationId, const TEVListPtrTEVGNName& iNames,
                                        const TEVUnicodeString& iText, TEVGNName*& oName) {
+  return CreateGNNameWithText(iOperationId, iNames, iText.View(), oName);
+}
+
+HRESULT TEVGNNameFactory::CreateGNNameWithText(TEVGNOperationId& iOperationId,
+                                               const TEVListPtrTEVGNName& iNames, std::string_view iText,
+                                               TEVGNName*& oName) {
   oName = nullptr;
   // The identifier's text as GetContent gives it, read in place.
   const std::string_view identifier = iOperationId._text.View();
@@ -421,12 +427,12 @@ HRESULT TEVGNNameFactory::CreateGNName(TEVGNOperationId& iOperationId, const TEV
 
   // The digest counts bytes in an int: a message it cannot take whole is refused as a digest failure
   // before anything is copied, where a wrapped count would digest a part and give a wrong name.
-  const std::size_t longestMessage = identifier.size() + iText.View().size() + walk.LongestJoined();
+  const std::size_t longestMessage = identifier.size() + iText.size() + walk.LongestJoined();
   if (longestMessage > static_cast<std::size_t>(INT_MAX))
     return TEVGNFail(300, "TEVGNNameFactory::CreateGNName");
   MessageBuffer message(longestMessage);
   message.Append(identifier);
-  message.Append(iText.View());
+  message.Append(iText);
   const std::size_t prefixLength = message.View().size();
 
   char text[kDigestChars];

@@ -2,6 +2,8 @@
 // derive from their identifier, an item text and input names.
 #pragma once
 
+#include <string_view>
+
 #include "TEVGNName.h"
 #include "TEVListPtrTEVGNName.h"
 
@@ -22,6 +24,10 @@ class TEVGNNameFactory {
   // simple name of the digest of the identifier's text and the given text.
   [[nodiscard]] static HRESULT CreateGNName(TEVGNOperationId& iOperationId, const TEVListPtrTEVGNName& iNames,
                                             const TEVUnicodeString& iText, TEVGNName*& oName);
+  // The same, with the text's bytes read in place (a journal item's text, without a copy).
+  [[nodiscard]] static HRESULT CreateGNNameWithText(TEVGNOperationId& iOperationId,
+                                                    const TEVListPtrTEVGNName& iNames, std::string_view iText,
+                                                    TEVGNName*& oName);
 
   // One string per combination of the input names' contents: the sorted, duplicate-free entries of
   // the combination, concatenated. There are as many combinations as strings in all contents.

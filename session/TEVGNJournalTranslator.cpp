@@ -1,6 +1,8 @@
 #include "TEVGNJournalTranslator.h"
 
 #include <algorithm>
+#include <span>
+#include <string_view>
 
 #include "TEVBody.h"
 #include "TEVCell.h"
@@ -98,20 +100,11 @@ HRESULT TEVGNJournalTranslator::ConvertJournalToNaming(const TEVBody_var& iBody,
 }
 
 HRESULT TEVGNJournalTranslator::ConvertItemToNaming(TEVNUVJournalItem* iItem) {
-  // The item's objects go into the translator's two lists, which the journal refills for every item:
-  // their storage serves the whole walk. Cell handles are made from the entries' objects themselves
-  // (GetObjectAt): a handle tells a cell from any other object on its own.
-  const TEVListPtrTEVGeometry& in = _inputs;
-  const TEVListPtrTEVGeometry& out = _outputs;
-  iItem->GetFirstObjs(_inputs);
-  iItem->GetLastObjs(_outputs);
-  // The text is read into the translator's strings, which keep their storage from item to item.
-  TEVUnicodeString& text = _text;
-  text = "";
-  if (const TEVNUVJournalInfo* info = iItem->GetAssociatedInfo()) {
-    info->GetText(_narrowText);
-    text = _narrowText.CastToCharPtr();
-  }
+  // The item's objects are read in place: the journal holds a reference on each of them while it
+  // lives, so the cells are used as plain pointers, without a handle (and its counted reference) each.
+  // A cell is told from any other object by its kind, as a cell handle tells it.
+  const std::span<const TEVGeometry_var> in = iItem->FirstObjs();
+  const std::span<const TEVGeometry_var> out = iItem->LastObjs();
   const int type = iItem->GetType();
 
   // An output cell of another body is refused before the item names anything: naming it would replace
@@ -119,42 +112,45 @@ HRESULT TEVGNJournalTranslator::ConvertItemToNaming(TEVNUVJournalItem* iItem) {
   // operands); objects that are not cells meet their own failure points below.
   if (type == kTEVNUVItemCreate || type == kTEVNUVItemMerge || type == kTEVNUVItemKeep ||
       type == kTEVNUVItemModify) {
-    for (int i = 1; i <= out.Size(); ++i) {
-      const TEVCell_var cell(out.GetObjectAt(i));
+    for (const TEVGeometry_var& object : out) {
+      const TEVCell* cell = TEVCell::CastFromKind(object.GetPointer());
       if (cell && !cell->BelongsTo(_body))
         return TEVGNFail(1100, "TEVGNJournalTranslator::ConvertItemToNaming");
     }
   }
 
   if (type == kTEVNUVItemCreate || type == kTEVNUVItemMerge) {
-    TEVListPtrTEVGNName& names = _names;
-    if (FAILED(GetNamesOf(in, names))) return TEVGNFail(100, "TEVGNJournalTranslator::ConvertItemToNaming");
+    if (FAILED(ReadNamesOf(in))) return TEVGNFail(100, "TEVGNJournalTranslator::ConvertItemToNaming");
     // One name per item, whatever the number of outputs: they all share its attribute.
     TEVGNRefPtr<TEVGNName> name;
     if (type == kTEVNUVItemMerge) {
-      if (FAILED(TEVGNNameFactory::ComposeGNNames(names, name.Out())) || !name) {
+      if (FAILED(TEVGNNameFactory::ComposeGNNames(_names, name.Out())) || !name) {
         return TEVGNFail(200, "TEVGNJournalTranslator::ConvertItemToNaming");
       }
-    } else if (FAILED(TEVGNNameFactory::CreateGNName(*_operationId, names, text, name.Out())) || !name) {
-      return TEVGNFail(300, "TEVGNJournalTranslator::ConvertItemToNaming");
+    } else {
+      // Only a new name reads the item's text, in place.
+      const TEVNUVJournalInfo* info = iItem->GetAssociatedInfo();
+      const std::string_view text = info ? info->TextView() : std::string_view();
+      if (FAILED(TEVGNNameFactory::CreateGNNameWithText(*_operationId, _names, text, name.Out())) || !name)
+        return TEVGNFail(300, "TEVGNJournalTranslator::ConvertItemToNaming");
     }
-    for (int i = 1; i <= out.Size(); ++i) {
-      const TEVCell_var cell(out.GetObjectAt(i));
+    for (const TEVGeometry_var& object : out) {
+      TEVCell* cell = TEVCell::CastFromKind(object.GetPointer());
       if (!cell) return TEVGNFail(500, "TEVGNJournalTranslator::ConvertItemToNaming");
-      if (FAILED(_manager->AddNameToCell(cell, name.Get()))) {
+      if (FAILED(_manager->AddNameToCell(*cell, name.Get()))) {
         return TEVGNFail(600, "TEVGNJournalTranslator::ConvertItemToNaming");
       }
       cell->SetMark(_namedMark);
     }
   } else if (type == kTEVNUVItemKeep || type == kTEVNUVItemModify) {
-    if (in.Size() != 1) return TEVGNFail(700, "TEVGNJournalTranslator::ConvertItemToNaming");
-    const TEVCell_var source(in.GetObjectAt(1));
+    if (in.size() != 1) return TEVGNFail(700, "TEVGNJournalTranslator::ConvertItemToNaming");
+    const TEVCell* source = TEVCell::CastFromKind(in.front().GetPointer());
     if (!source) return TEVGNFail(800, "TEVGNJournalTranslator::ConvertItemToNaming");
     // The input's name is not read here: a missing attribute is found by the transfer itself.
-    for (int i = 1; i <= out.Size(); ++i) {
-      const TEVCell_var target(out.GetObjectAt(i));
+    for (const TEVGeometry_var& object : out) {
+      TEVCell* target = TEVCell::CastFromKind(object.GetPointer());
       if (!target) return TEVGNFail(900, "TEVGNJournalTranslator::ConvertItemToNaming");
-      if (FAILED(_manager->TransferName(source, target))) {
+      if (FAILED(_manager->TransferName(*source, *target))) {
         return TEVGNFail(1000, "TEVGNJournalTranslator::ConvertItemToNaming");
       }
       target->SetMark(_namedMark);
@@ -174,6 +170,20 @@ HRESULT TEVGNJournalTranslator::GetNamesOf(const TEVListPtrTEVGeometry& iObjects
       return TEVGNFail(200, "TEVGNJournalTranslator::GetNamesOf");
     }
     oNames.Append(name);
+  }
+  return S_OK;
+}
+
+HRESULT TEVGNJournalTranslator::ReadNamesOf(std::span<const TEVGeometry_var> iObjects) {
+  // GetNamesOf's work on objects read in place, into the translator's list (its storage kept).
+  _names.RemoveAll(TEVCollec::KeepAllocatedMemory);
+  for (const TEVGeometry_var& object : iObjects) {
+    const TEVCell* cell = TEVCell::CastFromKind(object.GetPointer());
+    TEVGNName* name = nullptr;
+    if (!cell || FAILED(_manager->GetNameOfCell(*cell, name)) || !name) {
+      return TEVGNFail(200, "TEVGNJournalTranslator::GetNamesOf");
+    }
+    _names.Append(name);
   }
   return S_OK;
 }

@@ -18,7 +18,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
+#include "TEVGeometry.h"
 #include "TEVListPtrTEVGNName.h"
 #include "TEVListPtrTEVGeometry.h"
 #include "TEVString.h"
@@ -68,11 +70,9 @@ class TEVGNJournalTranslator {
   TEVGNAttributeManager* _manager;  // owned
   const TEVBody* _body = nullptr;   // the body ConvertJournalToNaming names, during its walk only
 
-  // The current item's input and output objects (plain pointers, valid during that item only).
-  TEVListPtrTEVGeometry _inputs;
-  TEVListPtrTEVGeometry _outputs;
-  // The current item's input names (lent by the manager) and text; their storage serves the whole walk.
+  // GetNamesOf for an item's input objects read in place, into _names.
+  [[nodiscard]] HRESULT ReadNamesOf(std::span<const TEVGeometry_var> iObjects);
+
+  // The current item's input names (lent by the manager); the list's storage serves the whole walk.
   TEVListPtrTEVGNName _names;
-  TEVString _narrowText;
-  TEVUnicodeString _text;
 };

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TEVGeometry.h"
@@ -38,6 +40,8 @@ class TEVSYS_API TEVNUVJournalInfo {
   explicit TEVNUVJournalInfo(const char* iText) : _text(iText ? iText : "") {}
   // Writes the item's text into the string.
   void GetText(TEVString& oText) const { oText = _text.c_str(); }
+  // The same text read in place, valid while the info lives.
+  std::string_view TextView() const { return _text; }
 
  private:
   std::string _text;
@@ -51,6 +55,10 @@ class TEVSYS_API TEVNUVJournalItem {
   // in the order they were added.
   void GetFirstObjs(TEVListPtrTEVGeometry& oObjects) const;
   void GetLastObjs(TEVListPtrTEVGeometry& oObjects) const;
+  // The same objects read in place, without a copy: valid while the journal lives (a final journal
+  // no longer changes).
+  std::span<const TEVGeometry_var> FirstObjs() const { return _first; }
+  std::span<const TEVGeometry_var> LastObjs() const { return _last; }
   // The item's text, or null when it has none; lent, valid while the journal lives.
   TEVNUVJournalInfo* GetAssociatedInfo() const { return _info.get(); }
 

@@ -26,7 +26,7 @@ TEVSysSimpleHashTable::TEVSysSimpleHashTable(int iSizeHint, PFHash iHash, PFComp
     : _hash(iHash), _compare(iCompare) {
   if (iSizeHint > 0) {
     _nodes.reserve(static_cast<std::size_t>(iSizeHint));
-    Reserve(static_cast<std::size_t>(iSizeHint));
+    Reserve(static_cast<std::size_t>(iSizeHint), static_cast<std::size_t>(iSizeHint));
   }
 }
 
@@ -44,7 +44,7 @@ std::size_t TEVSysSimpleHashTable::ElementSlotOf(const void* iElement) const {
   return i;
 }
 
-void TEVSysSimpleHashTable::Reserve(std::size_t iElements) {
+void TEVSysSimpleHashTable::Reserve(std::size_t iElements, std::size_t iKeys) {
   // Each index is rebuilt from the nodes into a new array when it would be more than half full, so
   // that an allocation failure leaves the table as it was.
   if (2 * iElements > _elementSlots.size()) {
@@ -53,8 +53,8 @@ void TEVSysSimpleHashTable::Reserve(std::size_t iElements) {
     for (std::size_t n = 0; n < _nodes.size(); ++n)
       _elementSlots[ElementSlotOf(_nodes[n].element)] = ElementSlot{_nodes[n].element, static_cast<int>(n)};
   }
-  if (2 * (_keyCount + 1) > _keySlots.size()) {
-    std::vector<KeySlot> slots(CapacityFor(_keyCount + 1), KeySlot{0, -1, -1});
+  if (2 * iKeys > _keySlots.size()) {
+    std::vector<KeySlot> slots(CapacityFor(iKeys), KeySlot{0, -1, -1});
     _keySlots.swap(slots);
     for (std::size_t n = 0; n < _nodes.size(); ++n) {
       KeySlot& slot = _keySlots[KeySlotOf(_nodes[n].key)];
@@ -70,17 +70,34 @@ void TEVSysSimpleHashTable::Reserve(std::size_t iElements) {
 void TEVSysSimpleHashTable::ReserveFor(int iElements) {
   if (iElements <= 0) return;
   _nodes.reserve(static_cast<std::size_t>(iElements));
-  Reserve(static_cast<std::size_t>(iElements));
+  // As many keys as elements at most: the key index is not regrown either.
+  Reserve(static_cast<std::size_t>(iElements), static_cast<std::size_t>(iElements));
 }
 
 int TEVSysSimpleHashTable::Insert(void* iElement) {
   if (!iElement || !_hash || tev_test::HashTableInsertFails()) return 0;
-  if (!_elementSlots.empty() && _elementSlots[ElementSlotOf(iElement)].element) return 0;
-  const unsigned int key = _hash(iElement);
-  Reserve(_nodes.size() + 1);
+  const std::size_t slot = _elementSlots.empty() ? 0 : ElementSlotOf(iElement);
+  if (!_elementSlots.empty() && _elementSlots[slot].element) return 0;
+  return Store(iElement, _hash(iElement), slot);
+}
+
+int TEVSysSimpleHashTable::InsertWithKey(void* iElement, unsigned int iKey) {
+  if (!iElement || !_hash || tev_test::HashTableInsertFails()) return 0;
+  const std::size_t slot = _elementSlots.empty() ? 0 : ElementSlotOf(iElement);
+  if (!_elementSlots.empty() && _elementSlots[slot].element) return 0;
+  return Store(iElement, iKey, slot);
+}
+
+int TEVSysSimpleHashTable::Store(void* iElement, unsigned int iKey, std::size_t iElementSlot) {
+  const unsigned int key = iKey;
+  // The element's free slot, found again only when the indexes are rebuilt.
+  const std::size_t slotsBefore = _elementSlots.size();
+  Reserve(_nodes.size() + 1, _keyCount + 1);
+  const std::size_t elementSlot =
+      _elementSlots.size() == slotsBefore ? iElementSlot : ElementSlotOf(iElement);
   const int index = static_cast<int>(_nodes.size());
   _nodes.push_back(Node{iElement, key, -1});
-  _elementSlots[ElementSlotOf(iElement)] = ElementSlot{iElement, index};
+  _elementSlots[elementSlot] = ElementSlot{iElement, index};
   KeySlot& slot = _keySlots[KeySlotOf(key)];
   if (slot.first < 0) {
     slot = KeySlot{key, index, index};

@@ -23,8 +23,12 @@ class TEVSYS_API TEVSysSimpleHashTable {
   // joins its key's chain). 0 when refused: a null element, the very pointer already stored (its chain
   // position would be ambiguous), or the test switch that makes inserts fail.
   int Insert(void* iElement);
-  // Room for iElements elements in all (as the size hint gives): a caller that knows about how many
-  // will come saves the regrowths. Never shrinks; stored elements stay where they are.
+  // Insert for a caller that has just computed the element's key (what the hash function gives for
+  // it): the hash function is not called again. Same results as Insert.
+  int InsertWithKey(void* iElement, unsigned int iKey);
+  // Room for iElements elements in all, of as many distinct keys (as the size hint gives): a caller
+  // that knows about how many will come saves the regrowths of both indexes. Never shrinks; stored
+  // elements stay where they are.
   void ReserveFor(int iElements);
   // The first element inserted with that key, or null.
   void* KeyLocate(unsigned int iKey) const;
@@ -60,8 +64,11 @@ class TEVSYS_API TEVSysSimpleHashTable {
   // The slot of the key or of the element, or the free slot where it would go.
   std::size_t KeySlotOf(unsigned int iKey) const;
   std::size_t ElementSlotOf(const void* iElement) const;
-  // Room in the indexes for iElements elements and one more key than they hold.
-  void Reserve(std::size_t iElements);
+  // Stores an element known to be absent under its key; iElementSlot is its free slot in the element
+  // index as it is now.
+  int Store(void* iElement, unsigned int iKey, std::size_t iElementSlot);
+  // Room in the element index for iElements elements and in the key index for iKeys keys.
+  void Reserve(std::size_t iElements, std::size_t iKeys);
 
   PFHash _hash;
   PFCompare _compare;

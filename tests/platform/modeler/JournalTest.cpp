@@ -76,6 +76,12 @@ TEST_F(JournalTest, ItemsListCellsAndOtherObjectsAndKeepThemAlive) {
   item->GetLastObjs(outputs);
   EXPECT_THAT(Entries(inputs), ElementsAre(cell, point));
   EXPECT_THAT(Entries(outputs), ElementsAre(nullptr, cell));
+  // Read in place: the same objects in the same order, and no reference taken.
+  std::vector<TEVGeometry*> first, last;
+  for (const TEVGeometry_var& object : item->FirstObjs()) first.push_back(object.GetPointer());
+  for (const TEVGeometry_var& object : item->LastObjs()) last.push_back(object.GetPointer());
+  EXPECT_THAT(first, ElementsAre(cell, point));
+  EXPECT_THAT(last, ElementsAre(nullptr, cell));
   EXPECT_EQ(cell->GetRefCount(), 2u);
   EXPECT_FALSE(!TEVCell_var(inputs[1]));
   EXPECT_TRUE(!TEVCell_var(inputs[2]));
@@ -94,8 +100,10 @@ TEST_F(JournalTest, AssociatedInfoIsOptionalText) {
   TEVString text;
   with->GetAssociatedInfo()->GetText(text);
   EXPECT_STREQ(text.CastToCharPtr(), "fillet 2mm");
+  EXPECT_EQ(with->GetAssociatedInfo()->TextView(), "fillet 2mm");
   empty->GetAssociatedInfo()->GetText(text);
   EXPECT_STREQ(text.CastToCharPtr(), "");
+  EXPECT_EQ(empty->GetAssociatedInfo()->TextView(), "");
 }
 
 TEST_F(JournalTest, TassIsCountedAndFreezesTheJournal) {

@@ -121,6 +121,53 @@ TEST_F(HashTable, RefusalsReturnZero) {
   EXPECT_EQ(table.Size(), 1);
 }
 
+// A key given by the caller stores the element as Insert would, across growths, without hashing; the
+// refusals are Insert's.
+TEST_F(HashTable, InsertWithKeyStoresAsInsertWithoutHashing) {
+  TEVSysSimpleHashTable table(0, HashOf, SameValue);
+  std::vector<Element> elements(100);
+  for (int i = 0; i < 100; ++i) {
+    elements[static_cast<size_t>(i)] = Element{static_cast<unsigned int>(i % 7), i};
+    Element* e = &elements[static_cast<size_t>(i)];
+    ASSERT_EQ(i % 2 ? table.InsertWithKey(e, e->key) : table.Insert(e), 1) << i;
+  }
+  EXPECT_EQ(gHashCalls, 50);
+  for (int i = 0; i < 100; ++i) {
+    Element* e = &elements[static_cast<size_t>(i)];
+    ASSERT_EQ(table.Get(i), e) << i;
+    ASSERT_EQ(table.NextWithKey(e), i + 7 < 100 ? &elements[static_cast<size_t>(i + 7)] : nullptr) << i;
+  }
+  EXPECT_EQ(table.KeyLocate(3), &elements[3]);
+  EXPECT_EQ(table.InsertWithKey(nullptr, 1), 0);
+  EXPECT_EQ(table.InsertWithKey(&elements[5], 5), 0);  // the same pointer twice
+  tev_test::SetHashTableInsertFails(true);
+  Element b{9, 200};
+  EXPECT_EQ(table.InsertWithKey(&b, 9), 0);
+  EXPECT_EQ(table.KeyLocate(9), nullptr);
+  EXPECT_EQ(table.Size(), 100);
+}
+
+// Room reserved for elements serves their keys too, and stored elements stay found when a later
+// reservation or insertion goes past it.
+TEST_F(HashTable, ReserveForCoversDistinctKeysAndLaterGrowth) {
+  TEVSysSimpleHashTable table(0, HashOf, SameValue);
+  Element early{12345, -1};
+  ASSERT_EQ(table.Insert(&early), 1);
+  table.ReserveFor(600);
+  std::vector<Element> elements(1000);
+  for (int i = 0; i < 1000; ++i) {
+    elements[static_cast<size_t>(i)] = Element{static_cast<unsigned int>(i) * 40503u, i};
+    ASSERT_EQ(table.Insert(&elements[static_cast<size_t>(i)]), 1) << i;
+    if (i == 300) table.ReserveFor(100);  // smaller than what is held: no change
+  }
+  EXPECT_EQ(table.KeyLocate(12345), &early);
+  for (int i = 0; i < 1000; ++i) {
+    Element* e = &elements[static_cast<size_t>(i)];
+    ASSERT_EQ(table.KeyLocate(e->key), e) << i;
+    ASSERT_EQ(table.Get(i + 1), e) << i;
+  }
+}
+
 TEST_F(HashTable, GetOutOfRangeAborts) {
   TEVSysSimpleHashTable table(0, HashOf, SameValue);
   EXPECT_DEATH(table.Get(0), "TEVSysSimpleHashTable: position 0 is out of range \\(size 0\\)");
