@@ -193,9 +193,15 @@ class StepNamer {
     _named._shape = iResult;
     for (const TopAbs_ShapeEnum type : {TopAbs_SOLID, TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX})
       TopExp::MapShapes(iResult, type, _named._cells);
-    _keys.assign(static_cast<std::size_t>(_named.CellCount()), std::string());
+    const std::size_t count = static_cast<std::size_t>(_named.CellCount());
+    _keys.assign(count, std::string());
     TopExp::MapShapesAndUniqueAncestors(iResult, TopAbs_EDGE, TopAbs_FACE, _edgeFaces);
     TopExp::MapShapesAndUniqueAncestors(iResult, TopAbs_VERTEX, TopAbs_FACE, _vertexFaces);
+    _neighbours.assign(count, std::vector<int>());
+    _neighboursFound.assign(count, false);
+    _named._facesAround.assign(count, std::vector<int>());
+    for (int c = 0; c < _named.CellCount(); ++c)
+      if (_named.Dimension(c) < 2) _named._facesAround[static_cast<std::size_t>(c)] = Neighbours(c);
   }
 
   HRESULT BuildBody() {
@@ -246,15 +252,11 @@ class StepNamer {
   void TransferHistory(const BRepTools_History& iHistory) {
     for (std::size_t n = 0; n < _inputs.size(); ++n) {
       const NamedShape* input = _inputs[n];
-      TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
-      TopTools_IndexedDataMapOfShapeListOfShape vertexFaces;
-      TopExp::MapShapesAndUniqueAncestors(input->Shape(), TopAbs_EDGE, TopAbs_FACE, edgeFaces);
-      TopExp::MapShapesAndUniqueAncestors(input->Shape(), TopAbs_VERTEX, TopAbs_FACE, vertexFaces);
       for (int i = 0; i < input->CellCount(); ++i) {
         const int dimension = input->Dimension(i);
         if (dimension > 1) continue;
         std::vector<Source> faces;
-        for (const int face : FacesAround(*input, i, dimension == 1 ? edgeFaces : vertexFaces))
+        for (const int face : input->_facesAround[static_cast<std::size_t>(i)])
           faces.push_back({input, face, input->NameText(face), static_cast<int>(n)});
         Unique(faces);
         if (!faces.empty())
@@ -426,21 +428,17 @@ class StepNamer {
     return std::string(KindWord(iDimension)) + ":" + Joined(iFaces);
   }
 
-  // The faces of a named shape that meet at its edge or vertex, as cells, each once.
-  static std::vector<int> FacesAround(const NamedShape& iNamed, int iCell,
-                                      const TopTools_IndexedDataMapOfShapeListOfShape& iMap) {
-    std::vector<int> cells;
-    const int index = iMap.FindIndex(iNamed.CellShape(iCell));
-    if (index == 0) return cells;
-    for (TopTools_ListIteratorOfListOfShape it(iMap(index)); it.More(); it.Next()) {
-      const int face = iNamed.CellIndex(it.Value());
-      if (face >= 0 && std::find(cells.begin(), cells.end(), face) == cells.end()) cells.push_back(face);
+  // The faces next to a face (across its edges) or meeting at an edge or a vertex, as cells; found once
+  // per cell, as the rounds of NameFromNeighbours ask again for the cells they leave unnamed.
+  const std::vector<int>& Neighbours(int iCell) {
+    if (!_neighboursFound[static_cast<std::size_t>(iCell)]) {
+      _neighbours[static_cast<std::size_t>(iCell)] = FindNeighbours(iCell);
+      _neighboursFound[static_cast<std::size_t>(iCell)] = true;
     }
-    return cells;
+    return _neighbours[static_cast<std::size_t>(iCell)];
   }
 
-  // The faces next to a face (across its edges) or meeting at an edge or a vertex, as cells.
-  std::vector<int> Neighbours(int iCell) const {
+  std::vector<int> FindNeighbours(int iCell) const {
     std::vector<int> cells;
     const TopoDS_Shape& shape = _named.CellShape(iCell);
     auto addFaces = [&](const TopTools_IndexedDataMapOfShapeListOfShape& iMap, const TopoDS_Shape& iKey) {
@@ -489,7 +487,7 @@ class StepNamer {
     for (const TopoDS_Shape& wire : wires) {
       std::vector<TEVCell*> edges;
       std::size_t count = 0;
-      for (TopExp_Explorer edge(wire, TopAbs_EDGE); edge.More(); edge.Next()) ++count;
+      for (TopoDS_Iterator edge(wire); edge.More(); edge.Next()) ++count;
       for (BRepTools_WireExplorer edge(TopoDS::Wire(wire), face); edge.More(); edge.Next())
         edges.push_back(_named.Cell(_named.CellIndex(edge.Current())));
       if (edges.size() != count) {  // a wire the explorer cannot walk: its edges as stored
@@ -519,6 +517,8 @@ class StepNamer {
   std::vector<std::string> _keys;
   TopTools_IndexedDataMapOfShapeListOfShape _edgeFaces;
   TopTools_IndexedDataMapOfShapeListOfShape _vertexFaces;
+  std::vector<std::vector<int>> _neighbours;
+  std::vector<bool> _neighboursFound;
   // The inputs' edges and vertices by the names of the faces that meet there.
   std::map<std::string, std::vector<Source>> _signatures;
 };
