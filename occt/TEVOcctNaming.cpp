@@ -3,6 +3,7 @@
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepTools.hxx>
 #include <BRepTools_WireExplorer.hxx>
+#include <BRep_Tool.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
@@ -485,7 +486,11 @@ class StepNamer {
       if (it.Value().ShapeType() == TopAbs_WIRE && !it.Value().IsSame(outer)) wires.push_back(it.Value());
     std::vector<std::vector<TEVCell*>> loops;
     for (const TopoDS_Shape& wire : wires) {
-      std::vector<TEVCell*> edges;
+      std::vector<TEVCell*> edges = StoredChain(wire);
+      if (!edges.empty()) {
+        loops.push_back(std::move(edges));
+        continue;
+      }
       std::size_t count = 0;
       for (TopoDS_Iterator edge(wire); edge.More(); edge.Next()) ++count;
       for (BRepTools_WireExplorer edge(TopoDS::Wire(wire), face); edge.More(); edge.Next())
@@ -498,6 +503,51 @@ class StepNamer {
       if (!edges.empty()) loops.push_back(std::move(edges));
     }
     return loops;
+  }
+
+  // The wire's edges in order around it, walked from its first stored edge: each next edge is the one
+  // unused edge that starts (as oriented in the wire) where the last one ended, and the walk closes at
+  // the first edge's start. This is the wire explorer's order at a fraction of its cost (it builds a
+  // map of the wire's vertices each time); empty, for the explorer to order, when a step has no single
+  // next edge, an edge is degenerate or lacks a vertex, or the wire is long (the walk is quadratic).
+  std::vector<TEVCell*> StoredChain(const TopoDS_Shape& iWire) const {
+    struct Link {
+      TopoDS_Vertex first;
+      TopoDS_Vertex last;
+      int cell;
+    };
+    constexpr std::size_t kLongest = 64;
+    std::vector<Link> links;
+    for (TopoDS_Iterator it(iWire); it.More(); it.Next()) {
+      if (it.Value().ShapeType() != TopAbs_EDGE || links.size() == kLongest) return {};
+      const TopoDS_Edge& edge = TopoDS::Edge(it.Value());
+      if (BRep_Tool::Degenerated(edge)) return {};
+      Link link;
+      TopExp::Vertices(edge, link.first, link.last, Standard_True);
+      link.cell = _named.CellIndex(edge);
+      if (link.first.IsNull() || link.last.IsNull() || link.cell < 0) return {};
+      links.push_back(std::move(link));
+    }
+    if (links.empty()) return {};
+    std::vector<bool> used(links.size(), false);
+    std::vector<TEVCell*> edges;
+    std::size_t at = 0;
+    used[0] = true;
+    edges.push_back(_named.Cell(links[0].cell));
+    while (edges.size() < links.size()) {
+      std::size_t next = links.size();
+      for (std::size_t l = 0; l < links.size(); ++l) {
+        if (used[l] || !links[l].first.IsSame(links[at].last)) continue;
+        if (next != links.size()) return {};  // two ways on
+        next = l;
+      }
+      if (next == links.size()) return {};
+      used[next] = true;
+      edges.push_back(_named.Cell(links[next].cell));
+      at = next;
+    }
+    if (!links[at].last.IsSame(links[0].first)) return {};
+    return edges;
   }
 
   std::vector<TEVCell*> EdgeVertices(const TopoDS_Shape& iEdge) const {

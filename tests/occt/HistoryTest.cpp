@@ -3,6 +3,11 @@
 // the bridge's bodies, and the boundaries change no name.
 #include <gtest/gtest.h>
 
+#include <BRepTools.hxx>
+#include <BRepTools_WireExplorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <TopoDS_Wire.hxx>
 #include <nlohmann/json.hpp>
 #include <span>
 #include <sstream>
@@ -107,6 +112,35 @@ TEST(OcctHistoryTest, AModelNamedFromTheHistoryHasTheBridgesBoundariesAndTheSame
         EXPECT_EQ(Copy(named.GetCellsBoundedBy(p)), Copy(bridge.GetCellsBoundedBy(p)));
         EXPECT_EQ(Copy(named.GetAdjacentFaces(p)), Copy(bridge.GetAdjacentFaces(p)));
         EXPECT_EQ(NameText(reader, named.GetCell(p)), NameText(reader, bareBody.GetCell(p)));
+      }
+    }
+  }
+}
+
+// The bridge walks most wires itself; each loop it records is the one the wire explorer walks, the outer
+// wire first, on every body of the examples (fillets, cuts, cylinders with seams).
+TEST(OcctHistoryTest, EveryLoopRunsAsTheWireExplorerWalksIt) {
+  for (const char* recipe : {"slotted-block.json", "fillet-chain.json", "hole-pattern.json"}) {
+    SCOPED_TRACE(recipe);
+    const RecipeRun run = tevocct::RunRecipeFile(std::string(TEVGN_EXAMPLES_DIR) + "/occt/" + recipe, {});
+    for (const tevocct::RecipeBody& body : run.bodies) {
+      SCOPED_TRACE(body.name);
+      const tevocct::NamedShape& named = *body.named;
+      for (int c = 0; c < named.CellCount(); ++c) {
+        if (named.Dimension(c) != 2) continue;
+        const TopoDS_Face& face = TopoDS::Face(named.CellShape(c));
+        const TopoDS_Wire outer = BRepTools::OuterWire(face);
+        std::vector<TopoDS_Wire> wires{outer};
+        for (TopoDS_Iterator it(face); it.More(); it.Next())
+          if (!it.Value().IsSame(outer)) wires.push_back(TopoDS::Wire(it.Value()));
+        const TEVBody& modelBody = *named.Body().GetPointer();
+        ASSERT_EQ(modelBody.GetBoundaryGroupCount(c + 1), static_cast<int>(wires.size()));
+        for (std::size_t w = 0; w < wires.size(); ++w) {
+          std::vector<std::uint32_t> walked;
+          for (BRepTools_WireExplorer edge(wires[w], face); edge.More(); edge.Next())
+            walked.push_back(static_cast<std::uint32_t>(named.CellIndex(edge.Current()) + 1));
+          EXPECT_EQ(Copy(modelBody.GetBoundaryGroup(c + 1, static_cast<int>(w) + 1)), walked) << "face " << c;
+        }
       }
     }
   }
