@@ -58,10 +58,12 @@ struct Source {
   }
 };
 
-std::string Joined(const std::vector<Source>& iSources) {
-  std::string text;
-  for (const Source& source : iSources) text += (text.empty() ? "" : ";") + source.key;
-  return text;
+// The sources' keys joined by ";", appended to ioText.
+void AppendJoined(const std::vector<Source>& iSources, std::string& ioText) {
+  for (std::size_t s = 0; s < iSources.size(); ++s) {
+    if (s > 0) ioText += ';';
+    ioText += iSources[s].key;
+  }
 }
 
 }  // namespace
@@ -393,7 +395,10 @@ class StepNamer {
       TEVListValTEVUnicodeString content;
       if (!name || FAILED(name->GetContent(content))) return E_FAIL;
       std::string& text = _named._nameTexts[static_cast<std::size_t>(c)];
-      for (int s = 1; s <= content.Size(); ++s) text += (s > 1 ? "," : "") + std::string(content[s].View());
+      for (int s = 1; s <= content.Size(); ++s) {
+        if (s > 1) text += ',';
+        text += content[s].View();
+      }
     }
     return S_OK;
   }
@@ -417,16 +422,26 @@ class StepNamer {
     item.text = iText;
     _named._journal.push_back(std::move(item));
     std::string& key = _keys[static_cast<std::size_t>(iCell)];
-    if (iType == kTEVNUVItemKeep || iType == kTEVNUVItemModify)
+    if (iType == kTEVNUVItemKeep || iType == kTEVNUVItemModify) {
       key = iInputs.front().key;
-    else if (iType == kTEVNUVItemMerge)
-      key = "merge(" + Joined(iInputs) + ")";
-    else
-      key = "create(" + iText + "|" + Joined(iInputs) + ")";
+    } else if (iType == kTEVNUVItemMerge) {
+      key = "merge(";
+      AppendJoined(iInputs, key);
+      key += ')';
+    } else {
+      key = "create(";
+      key += iText;
+      key += '|';
+      AppendJoined(iInputs, key);
+      key += ')';
+    }
   }
 
   static std::string Signature(int iDimension, const std::vector<Source>& iFaces) {
-    return std::string(KindWord(iDimension)) + ":" + Joined(iFaces);
+    std::string signature = KindWord(iDimension);
+    signature += ':';
+    AppendJoined(iFaces, signature);
+    return signature;
   }
 
   // The faces next to a face (across its edges) or meeting at an edge or a vertex, as cells; found once
