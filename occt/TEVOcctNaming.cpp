@@ -332,14 +332,17 @@ class StepNamer {
       for (const bool complete : {true, false}) {
         for (int c = 0; c < _named.CellCount(); ++c) {
           if (!_keys[static_cast<std::size_t>(c)].empty() || _named.Dimension(c) == 3) continue;
+          const std::vector<int>& around = Neighbours(c);
+          // Counted first: most cells wait for a later round, and copying keys for them is wasted.
+          const auto count = std::count_if(around.begin(), around.end(), [&](int iNeighbour) {
+            return !_keys[static_cast<std::size_t>(iNeighbour)].empty();
+          });
+          if (count == 0 || (complete && static_cast<std::size_t>(count) != around.size())) continue;
           std::vector<Source> named;
-          std::size_t all = 0;
-          for (const int neighbour : Neighbours(c)) {
-            ++all;
+          named.reserve(static_cast<std::size_t>(count));
+          for (const int neighbour : around)
             if (!_keys[static_cast<std::size_t>(neighbour)].empty())
               named.push_back({nullptr, neighbour, _keys[static_cast<std::size_t>(neighbour)], -1});
-          }
-          if (named.empty() || (complete && named.size() != all)) continue;
           ready.emplace_back(c, std::move(named));
         }
         if (!ready.empty()) break;
