@@ -199,9 +199,30 @@ class StepNamer {
     const std::size_t count = static_cast<std::size_t>(_named.CellCount());
     _keys.assign(count, std::string());
     TopExp::MapShapesAndUniqueAncestors(iResult, TopAbs_EDGE, TopAbs_FACE, _edgeFaces);
-    TopExp::MapShapesAndUniqueAncestors(iResult, TopAbs_VERTEX, TopAbs_FACE, _vertexFaces);
     _neighbours.assign(count, std::vector<int>());
     _neighboursFound.assign(count, false);
+    // A vertex's faces are those of its edges (the order within a list never matters: every list is
+    // sorted by names before use); a vertex without edges (inside a face) asks OCCT's map, made then.
+    for (int c = 0; c < _named.CellCount(); ++c) {
+      if (_named.Dimension(c) != 1) continue;
+      TopoDS_Vertex first;
+      TopoDS_Vertex last;
+      TopExp::Vertices(TopoDS::Edge(_named.CellShape(c)), first, last);
+      for (const TopoDS_Vertex& vertex : {first, last}) {
+        const int cell = vertex.IsNull() ? -1 : _named.CellIndex(vertex);
+        if (cell < 0) continue;
+        std::vector<int>& faces = _neighbours[static_cast<std::size_t>(cell)];
+        for (const int face : Neighbours(c))
+          if (std::find(faces.begin(), faces.end(), face) == faces.end()) faces.push_back(face);
+      }
+    }
+    bool lone = false;
+    for (int c = 0; c < _named.CellCount(); ++c)
+      if (_named.Dimension(c) == 0) {
+        _neighboursFound[static_cast<std::size_t>(c)] = !_neighbours[static_cast<std::size_t>(c)].empty();
+        lone = lone || _neighbours[static_cast<std::size_t>(c)].empty();
+      }
+    if (lone) TopExp::MapShapesAndUniqueAncestors(iResult, TopAbs_VERTEX, TopAbs_FACE, _vertexFaces);
     _named._facesAround.assign(count, std::vector<int>());
     for (int c = 0; c < _named.CellCount(); ++c)
       if (_named.Dimension(c) < 2) _named._facesAround[static_cast<std::size_t>(c)] = Neighbours(c);
