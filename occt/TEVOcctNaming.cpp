@@ -3,6 +3,7 @@
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepTools.hxx>
 #include <BRepTools_WireExplorer.hxx>
+#include <BRep_Tool.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
@@ -57,10 +58,12 @@ struct Source {
   }
 };
 
-std::string Joined(const std::vector<Source>& iSources) {
-  std::string text;
-  for (const Source& source : iSources) text += (text.empty() ? "" : ";") + source.key;
-  return text;
+// The sources' keys joined by ";", appended to ioText.
+void AppendJoined(const std::vector<Source>& iSources, std::string& ioText) {
+  for (std::size_t s = 0; s < iSources.size(); ++s) {
+    if (s > 0) ioText += ';';
+    ioText += iSources[s].key;
+  }
 }
 
 }  // namespace
@@ -193,9 +196,36 @@ class StepNamer {
     _named._shape = iResult;
     for (const TopAbs_ShapeEnum type : {TopAbs_SOLID, TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX})
       TopExp::MapShapes(iResult, type, _named._cells);
-    _keys.assign(static_cast<std::size_t>(_named.CellCount()), std::string());
+    const std::size_t count = static_cast<std::size_t>(_named.CellCount());
+    _keys.assign(count, std::string());
     TopExp::MapShapesAndUniqueAncestors(iResult, TopAbs_EDGE, TopAbs_FACE, _edgeFaces);
-    TopExp::MapShapesAndUniqueAncestors(iResult, TopAbs_VERTEX, TopAbs_FACE, _vertexFaces);
+    _neighbours.assign(count, std::vector<int>());
+    _neighboursFound.assign(count, false);
+    // A vertex's faces are those of its edges (the order within a list never matters: every list is
+    // sorted by names before use); a vertex without edges (inside a face) asks OCCT's map, made then.
+    for (int c = 0; c < _named.CellCount(); ++c) {
+      if (_named.Dimension(c) != 1) continue;
+      TopoDS_Vertex first;
+      TopoDS_Vertex last;
+      TopExp::Vertices(TopoDS::Edge(_named.CellShape(c)), first, last);
+      for (const TopoDS_Vertex& vertex : {first, last}) {
+        const int cell = vertex.IsNull() ? -1 : _named.CellIndex(vertex);
+        if (cell < 0) continue;
+        std::vector<int>& faces = _neighbours[static_cast<std::size_t>(cell)];
+        for (const int face : Neighbours(c))
+          if (std::find(faces.begin(), faces.end(), face) == faces.end()) faces.push_back(face);
+      }
+    }
+    bool lone = false;
+    for (int c = 0; c < _named.CellCount(); ++c)
+      if (_named.Dimension(c) == 0) {
+        _neighboursFound[static_cast<std::size_t>(c)] = !_neighbours[static_cast<std::size_t>(c)].empty();
+        lone = lone || _neighbours[static_cast<std::size_t>(c)].empty();
+      }
+    if (lone) TopExp::MapShapesAndUniqueAncestors(iResult, TopAbs_VERTEX, TopAbs_FACE, _vertexFaces);
+    _named._facesAround.assign(count, std::vector<int>());
+    for (int c = 0; c < _named.CellCount(); ++c)
+      if (_named.Dimension(c) < 2) _named._facesAround[static_cast<std::size_t>(c)] = Neighbours(c);
   }
 
   HRESULT BuildBody() {
@@ -246,15 +276,11 @@ class StepNamer {
   void TransferHistory(const BRepTools_History& iHistory) {
     for (std::size_t n = 0; n < _inputs.size(); ++n) {
       const NamedShape* input = _inputs[n];
-      TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
-      TopTools_IndexedDataMapOfShapeListOfShape vertexFaces;
-      TopExp::MapShapesAndUniqueAncestors(input->Shape(), TopAbs_EDGE, TopAbs_FACE, edgeFaces);
-      TopExp::MapShapesAndUniqueAncestors(input->Shape(), TopAbs_VERTEX, TopAbs_FACE, vertexFaces);
       for (int i = 0; i < input->CellCount(); ++i) {
         const int dimension = input->Dimension(i);
         if (dimension > 1) continue;
         std::vector<Source> faces;
-        for (const int face : FacesAround(*input, i, dimension == 1 ? edgeFaces : vertexFaces))
+        for (const int face : input->_facesAround[static_cast<std::size_t>(i)])
           faces.push_back({input, face, input->NameText(face), static_cast<int>(n)});
         Unique(faces);
         if (!faces.empty())
@@ -327,14 +353,17 @@ class StepNamer {
       for (const bool complete : {true, false}) {
         for (int c = 0; c < _named.CellCount(); ++c) {
           if (!_keys[static_cast<std::size_t>(c)].empty() || _named.Dimension(c) == 3) continue;
+          const std::vector<int>& around = Neighbours(c);
+          // Counted first: most cells wait for a later round, and copying keys for them is wasted.
+          const auto count = std::count_if(around.begin(), around.end(), [&](int iNeighbour) {
+            return !_keys[static_cast<std::size_t>(iNeighbour)].empty();
+          });
+          if (count == 0 || (complete && static_cast<std::size_t>(count) != around.size())) continue;
           std::vector<Source> named;
-          std::size_t all = 0;
-          for (const int neighbour : Neighbours(c)) {
-            ++all;
+          named.reserve(static_cast<std::size_t>(count));
+          for (const int neighbour : around)
             if (!_keys[static_cast<std::size_t>(neighbour)].empty())
               named.push_back({nullptr, neighbour, _keys[static_cast<std::size_t>(neighbour)], -1});
-          }
-          if (named.empty() || (complete && named.size() != all)) continue;
           ready.emplace_back(c, std::move(named));
         }
         if (!ready.empty()) break;
@@ -390,7 +419,10 @@ class StepNamer {
       TEVListValTEVUnicodeString content;
       if (!name || FAILED(name->GetContent(content))) return E_FAIL;
       std::string& text = _named._nameTexts[static_cast<std::size_t>(c)];
-      for (int s = 1; s <= content.Size(); ++s) text += (s > 1 ? "," : "") + std::string(content[s].View());
+      for (int s = 1; s <= content.Size(); ++s) {
+        if (s > 1) text += ',';
+        text += content[s].View();
+      }
     }
     return S_OK;
   }
@@ -414,33 +446,39 @@ class StepNamer {
     item.text = iText;
     _named._journal.push_back(std::move(item));
     std::string& key = _keys[static_cast<std::size_t>(iCell)];
-    if (iType == kTEVNUVItemKeep || iType == kTEVNUVItemModify)
+    if (iType == kTEVNUVItemKeep || iType == kTEVNUVItemModify) {
       key = iInputs.front().key;
-    else if (iType == kTEVNUVItemMerge)
-      key = "merge(" + Joined(iInputs) + ")";
-    else
-      key = "create(" + iText + "|" + Joined(iInputs) + ")";
+    } else if (iType == kTEVNUVItemMerge) {
+      key = "merge(";
+      AppendJoined(iInputs, key);
+      key += ')';
+    } else {
+      key = "create(";
+      key += iText;
+      key += '|';
+      AppendJoined(iInputs, key);
+      key += ')';
+    }
   }
 
   static std::string Signature(int iDimension, const std::vector<Source>& iFaces) {
-    return std::string(KindWord(iDimension)) + ":" + Joined(iFaces);
+    std::string signature = KindWord(iDimension);
+    signature += ':';
+    AppendJoined(iFaces, signature);
+    return signature;
   }
 
-  // The faces of a named shape that meet at its edge or vertex, as cells, each once.
-  static std::vector<int> FacesAround(const NamedShape& iNamed, int iCell,
-                                      const TopTools_IndexedDataMapOfShapeListOfShape& iMap) {
-    std::vector<int> cells;
-    const int index = iMap.FindIndex(iNamed.CellShape(iCell));
-    if (index == 0) return cells;
-    for (TopTools_ListIteratorOfListOfShape it(iMap(index)); it.More(); it.Next()) {
-      const int face = iNamed.CellIndex(it.Value());
-      if (face >= 0 && std::find(cells.begin(), cells.end(), face) == cells.end()) cells.push_back(face);
+  // The faces next to a face (across its edges) or meeting at an edge or a vertex, as cells; found once
+  // per cell, as the rounds of NameFromNeighbours ask again for the cells they leave unnamed.
+  const std::vector<int>& Neighbours(int iCell) {
+    if (!_neighboursFound[static_cast<std::size_t>(iCell)]) {
+      _neighbours[static_cast<std::size_t>(iCell)] = FindNeighbours(iCell);
+      _neighboursFound[static_cast<std::size_t>(iCell)] = true;
     }
-    return cells;
+    return _neighbours[static_cast<std::size_t>(iCell)];
   }
 
-  // The faces next to a face (across its edges) or meeting at an edge or a vertex, as cells.
-  std::vector<int> Neighbours(int iCell) const {
+  std::vector<int> FindNeighbours(int iCell) const {
     std::vector<int> cells;
     const TopoDS_Shape& shape = _named.CellShape(iCell);
     auto addFaces = [&](const TopTools_IndexedDataMapOfShapeListOfShape& iMap, const TopoDS_Shape& iKey) {
@@ -487,9 +525,13 @@ class StepNamer {
       if (it.Value().ShapeType() == TopAbs_WIRE && !it.Value().IsSame(outer)) wires.push_back(it.Value());
     std::vector<std::vector<TEVCell*>> loops;
     for (const TopoDS_Shape& wire : wires) {
-      std::vector<TEVCell*> edges;
+      std::vector<TEVCell*> edges = StoredChain(wire);
+      if (!edges.empty()) {
+        loops.push_back(std::move(edges));
+        continue;
+      }
       std::size_t count = 0;
-      for (TopExp_Explorer edge(wire, TopAbs_EDGE); edge.More(); edge.Next()) ++count;
+      for (TopoDS_Iterator edge(wire); edge.More(); edge.Next()) ++count;
       for (BRepTools_WireExplorer edge(TopoDS::Wire(wire), face); edge.More(); edge.Next())
         edges.push_back(_named.Cell(_named.CellIndex(edge.Current())));
       if (edges.size() != count) {  // a wire the explorer cannot walk: its edges as stored
@@ -500,6 +542,51 @@ class StepNamer {
       if (!edges.empty()) loops.push_back(std::move(edges));
     }
     return loops;
+  }
+
+  // The wire's edges in order around it, walked from its first stored edge: each next edge is the one
+  // unused edge that starts (as oriented in the wire) where the last one ended, and the walk closes at
+  // the first edge's start. This is the wire explorer's order at a fraction of its cost (it builds a
+  // map of the wire's vertices each time); empty, for the explorer to order, when a step has no single
+  // next edge, an edge is degenerate or lacks a vertex, or the wire is long (the walk is quadratic).
+  std::vector<TEVCell*> StoredChain(const TopoDS_Shape& iWire) const {
+    struct Link {
+      TopoDS_Vertex first;
+      TopoDS_Vertex last;
+      int cell;
+    };
+    constexpr std::size_t kLongest = 64;
+    std::vector<Link> links;
+    for (TopoDS_Iterator it(iWire); it.More(); it.Next()) {
+      if (it.Value().ShapeType() != TopAbs_EDGE || links.size() == kLongest) return {};
+      const TopoDS_Edge& edge = TopoDS::Edge(it.Value());
+      if (BRep_Tool::Degenerated(edge)) return {};
+      Link link;
+      TopExp::Vertices(edge, link.first, link.last, Standard_True);
+      link.cell = _named.CellIndex(edge);
+      if (link.first.IsNull() || link.last.IsNull() || link.cell < 0) return {};
+      links.push_back(std::move(link));
+    }
+    if (links.empty()) return {};
+    std::vector<bool> used(links.size(), false);
+    std::vector<TEVCell*> edges;
+    std::size_t at = 0;
+    used[0] = true;
+    edges.push_back(_named.Cell(links[0].cell));
+    while (edges.size() < links.size()) {
+      std::size_t next = links.size();
+      for (std::size_t l = 0; l < links.size(); ++l) {
+        if (used[l] || !links[l].first.IsSame(links[at].last)) continue;
+        if (next != links.size()) return {};  // two ways on
+        next = l;
+      }
+      if (next == links.size()) return {};
+      used[next] = true;
+      edges.push_back(_named.Cell(links[next].cell));
+      at = next;
+    }
+    if (!links[at].last.IsSame(links[0].first)) return {};
+    return edges;
   }
 
   std::vector<TEVCell*> EdgeVertices(const TopoDS_Shape& iEdge) const {
@@ -519,6 +606,8 @@ class StepNamer {
   std::vector<std::string> _keys;
   TopTools_IndexedDataMapOfShapeListOfShape _edgeFaces;
   TopTools_IndexedDataMapOfShapeListOfShape _vertexFaces;
+  std::vector<std::vector<int>> _neighbours;
+  std::vector<bool> _neighboursFound;
   // The inputs' edges and vertices by the names of the faces that meet there.
   std::map<std::string, std::vector<Source>> _signatures;
 };

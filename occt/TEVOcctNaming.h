@@ -82,6 +82,9 @@ class NamedShape {
   TopTools_IndexedMapOfShape _cells;
   std::vector<std::string> _nameTexts;
   std::vector<RecordedItem> _journal;
+  // The faces that meet at each edge and vertex, as cells, each once (empty for solids and faces): what
+  // a later step that takes this shape as its input asks of every cell, kept from the naming.
+  std::vector<std::vector<int>> _facesAround;
   TEVGNNameManager* _manager = nullptr;
 };
 

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <sstream>
 
 #include "TEVGNName.h"
@@ -656,7 +657,29 @@ std::string RecipeRun::HistoryText() const {
       if (!item.text.empty()) entry["text"] = item.text;
       journal.push_back(entry);
     }
+    // What bounds each cell, as the bridge recorded it on the body (shells, loops with the outer wire
+    // first, an edge's vertices): a model named from the history then carries the same topology.
+    json boundaries = json::object();
+    const TEVBody& modelBody = *named.Body().GetPointer();
+    for (int c = 0; c < named.CellCount(); ++c) {
+      const int position = c + 1;
+      const int groups = modelBody.GetBoundaryGroupCount(position);
+      if (groups == 0) continue;
+      const auto idsOf = [&](std::span<const std::uint32_t> iPositions) {
+        json list = json::array();
+        for (const std::uint32_t p : iPositions) list.push_back(own[p - 1]);
+        return list;
+      };
+      if (named.Dimension(c) == 1) {
+        boundaries[own[static_cast<std::size_t>(c)]] = idsOf(modelBody.GetBoundaryCells(position));
+      } else {
+        json lists = json::array();
+        for (int g = 1; g <= groups; ++g) lists.push_back(idsOf(modelBody.GetBoundaryGroup(position, g)));
+        boundaries[own[static_cast<std::size_t>(c)]] = lists;
+      }
+    }
     json operation = json::object();
+    if (!boundaries.empty()) operation["boundaries"] = boundaries;
     operation["description"] = body.kind;
     operation["uuid"] = named.Operation().ToCanonical();
     operation["body"] = body.name;

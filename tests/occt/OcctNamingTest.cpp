@@ -112,6 +112,34 @@ TEST(OcctNamingTest, BoxCellsAreAllNamedOnceEachWithUniqueNamesAndMapBack) {
   EXPECT_EQ(box->NameOf(BRepPrimAPI_MakeBox(1, 1, 1).Shape()), nullptr);
 }
 
+// A vertex inside a face, on no edge: the bridge finds most vertices' faces through their edges, and
+// this one through OCCT's own map; it is named from the one face it lies in, like no other vertex.
+TEST(OcctNamingTest, AVertexInsideAFaceIsNamedFromThatFace) {
+  TopoDS_Shape box = BRepPrimAPI_MakeBox(100, 60, 40).Shape();
+  TopExp_Explorer first(box, TopAbs_FACE);
+  TopoDS_Face face = TopoDS::Face(first.Current());
+  TopoDS_Vertex inside;
+  BRep_Builder builder;
+  builder.MakeVertex(inside, gp_Pnt(0, 30, 20), 1e-7);
+  face.Free(Standard_True);
+  builder.Add(face, inside.Oriented(TopAbs_INTERNAL));
+  NamedShape named;
+  ASSERT_TRUE(SUCCEEDED(tevocct::NamePrimitive(box, {}, tevocct::OperationFromText("box"), named)));
+  const int cell = named.CellIndex(inside);
+  ASSERT_GE(cell, 0);
+  const int faceCell = named.CellIndex(face);
+  bool found = false;
+  for (const tevocct::RecordedItem& item : named.Journal()) {
+    if (item.outputs != std::vector<int>{cell}) continue;
+    found = true;
+    ASSERT_EQ(item.inputs.size(), 1u);
+    EXPECT_EQ(item.inputs[0].second, faceCell);
+  }
+  EXPECT_TRUE(found);
+  const std::vector<std::string> vertices = Names(named, 0);
+  EXPECT_EQ(std::set<std::string>(vertices.begin(), vertices.end()).size(), 9u);  // nine vertices, nine names
+}
+
 // The same box with its faces in the reverse order: OCCT enumerates every face, edge and vertex in
 // another order, and every cell gets the name it had.
 TEST(OcctNamingTest, NamesDoNotDependOnTheOrderOcctEnumeratesShapes) {
