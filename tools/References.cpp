@@ -92,7 +92,9 @@ bool ReadJsonForm(const std::string& iText, const std::string& iPath, TEVGNQuali
     const std::size_t offset = error.byte > 0 ? error.byte - 1 : 0;
     const TextPosition at = PositionOfOffset(iText, std::min(offset, iText.size()));
     const std::string what = error.what();
-    const std::size_t colon = what.rfind(": ");
+    // The parser's words without its own position ("... at line 3, column 14: syntax error ...").
+    const std::size_t column = what.find("column ");
+    const std::size_t colon = what.find(": ", column == std::string::npos ? 0 : column);
     oError = iPath + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
              ": not JSON: " + (colon == std::string::npos ? what : what.substr(colon + 2));
     return false;
