@@ -1,5 +1,7 @@
 #include "JsonWriter.h"
 
+#include <cmath>
+
 namespace tevgn {
 
 std::size_t Utf8SequenceLength(std::string_view iText) {
@@ -98,6 +100,18 @@ void JsonWriter::Bool(bool iValue) {
 void JsonWriter::Null() {
   BeforeValue();
   _buffer += "null";
+}
+
+void JsonWriter::Fraction(double iValue) {
+  if (!std::isfinite(iValue)) return Null();
+  BeforeValue();
+  const double rounded = std::round(iValue * 1000.0) / 1000.0;
+  char digits[32];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, rounded == 0.0 ? 0.0 : rounded);
+  (void)error;  // 32 characters hold the shortest form of every double
+  const std::string_view text(digits, static_cast<std::size_t>(end - digits));
+  _buffer += text;
+  if (text.find_first_of(".e") == std::string_view::npos) _buffer += ".0";
 }
 
 void JsonWriter::Finish() {

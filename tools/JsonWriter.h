@@ -53,6 +53,10 @@ class JsonWriter {
     _buffer.append(digits, static_cast<std::size_t>(end - digits));
   }
 
+  // A real number rounded to three decimals (scores, weights), written in its shortest form with a decimal
+  // point, as a JSON parser writes it back ("0.5", "1.0"); null for a value that is not finite.
+  void Fraction(double iValue);
+
   // Member shorthands: the key, then the value.
   void Member(std::string_view iKey, std::string_view iText) {
     Key(iKey);

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <streambuf>
@@ -21,6 +23,7 @@
 #include "ModelView.h"
 #include "Naming.h"
 #include "Progress.h"
+#include "References.h"
 #include "Reports.h"
 #include "Run.h"
 #include "TEVGNModelVersion.h"
@@ -47,6 +50,8 @@ struct Options {
   std::string from;
   std::string body;
   std::string folder;
+  std::string cell;       // ref: the cell Body.id
+  std::string reference;  // resolve --ref: the reference's file
   std::vector<std::string> names;
   std::vector<std::string> failOn;  // diff: the verdicts that make it exit 1
 };
@@ -225,10 +230,90 @@ int Check(const Options& iOptions) {
   return failed || (shared && iOptions.strict) ? kNamingFailure : kSuccess;
 }
 
+// The qualified reference of a cell: its record to -o FILE, else its hex on stdout, or its JSON form.
+int Ref(const Options& iOptions) {
+  ModelView view;
+  if (!LoadView(iOptions.model, view)) return kBadInput;
+  const CellView* cell = view.FindCell(std::string(Trimmed(iOptions.cell)));
+  if (!cell) {
+    std::cerr << "tevgn: " << Printable(view.Path()) << ": no cell " << Printable(iOptions.cell) << "\n";
+    return kBadInput;
+  }
+  TEVGNQualifiedReference reference;
+  std::string error;
+  if (!MakeReference(view, *cell, reference, error)) {
+    std::cerr << "tevgn: " << error << "\n";
+    return cell->name ? kNamingFailure : kBadInput;
+  }
+  std::vector<std::uint8_t> record;
+  if (FAILED(reference.Write(record))) {
+    std::cerr << "tevgn: the library cannot write the reference of " << Printable(cell->label) << "\n";
+    return kNamingFailure;
+  }
+  if (iOptions.json) {
+    WriteReferenceJson(view, *cell, reference, record, std::cout);
+  } else if (iOptions.output.empty()) {
+    std::cout << ToHex(record) << "\n";
+  } else {
+    std::ofstream file(iOptions.output, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
+    file.close();
+    if (!file) {
+      std::cerr << "tevgn: cannot write " << Printable(iOptions.output) << "\n";
+      return kSystemFailure;
+    }
+  }
+  return kSuccess;
+}
+
+// resolve --ref: the reference read from its file, resolved in one body: the one named, else the one the
+// JSON form says it was made in, else the model's only body.
+int ResolveRef(const Options& iOptions, ModelView& ioView, const BodyView* iBody) {
+  std::ifstream file(iOptions.reference, std::ios::binary);
+  if (!file.is_open()) {
+    std::cerr << "tevgn: cannot open the reference " << Printable(iOptions.reference) << "\n";
+    return kBadInput;
+  }
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) {
+    std::cerr << "tevgn: cannot read the reference " << Printable(iOptions.reference) << "\n";
+    return kBadInput;
+  }
+  TEVGNQualifiedReference reference;
+  std::string madeIn;
+  std::string error;
+  if (!ReadReference(bytes, iOptions.reference, reference, madeIn, error)) {
+    std::cerr << "tevgn: damaged reference: " << Printable(error) << "\n";
+    return kBadInput;
+  }
+  const BodyView* body = iBody;
+  if (!body && !madeIn.empty()) body = ioView.FindBody(madeIn);
+  if (!body && ioView.Bodies().size() == 1) body = &ioView.Bodies().front();
+  if (!body) {
+    std::cerr << "tevgn: " << Printable(ioView.Path()) << " has " << ioView.Bodies().size() << " bodies"
+              << (madeIn.empty() ? "" : ", none named " + Printable(madeIn)) << ": say which with --body\n";
+    return kBadInput;
+  }
+  TEVGNResolution resolution;
+  if (!ResolveReference(ioView, *body, reference, resolution, error)) {
+    std::cerr << "tevgn: " << error << "\n";
+    return kNamingFailure;
+  }
+  WriteReferenceResolution(ioView, *body, iOptions.reference, reference, resolution, iOptions.json,
+                           std::cout);
+  return kSuccess;
+}
+
 int Resolve(const Options& iOptions) {
+  if (iOptions.reference.empty() == iOptions.names.empty()) {
+    std::cerr << "tevgn: resolve takes names or --ref FILE, "
+              << (iOptions.names.empty() ? "neither" : "not both") << " given\n";
+    return kBadInput;
+  }
   ModelView view;
   const BodyView* body = nullptr;
   if (!LoadView(iOptions.model, view) || !SelectBody(view, iOptions.body, body)) return kBadInput;
+  if (!iOptions.reference.empty()) return ResolveRef(iOptions, view, body);
   ModelView other;
   if (!iOptions.from.empty() && !LoadView(iOptions.from, other)) return kBadInput;
 
@@ -363,17 +448,30 @@ int main(int argc, char** argv) {
 
   CLI::App* resolve = app.add_subcommand("resolve", "the cells that a name designates in a model");
   resolve->add_option("model", options.model, "the model file")->required();
-  resolve
-      ->add_option(
-          "names", options.names,
-          "names: their strings separated by commas (spaces around them ignored), or with --from a cell "
-          "Body.id of the model OTHER")
-      ->required();
+  resolve->add_option(
+      "names", options.names,
+      "names: their strings separated by commas (spaces around them ignored), or with --from a cell "
+      "Body.id of the model OTHER; none with --ref");
   resolve
       ->add_option(
           "--from", options.from,
           "the model file OTHER: each NAME is a cell Body.id of it, and that cell's name is looked up")
       ->type_name("OTHER");
+  resolve
+      ->add_option(
+          "--ref", options.reference,
+          "resolve the qualified reference of FILE (written by tevgn ref: its record, its hex or its "
+          "JSON form) in one body: --body, else the body it was made in, else the only one")
+      ->type_name("FILE");
+
+  CLI::App* ref =
+      app.add_subcommand("ref", "the qualified reference of a cell: its record, hex or JSON form");
+  ref->add_option("model", options.model, "the model file")->required();
+  ref->add_option("cell", options.cell, "the cell, Body.id (or @B.C)")->required();
+  ref->add_option("-o,--output", options.output,
+                  "write the binary record to this file (default: hex on stdout)");
+  ref->add_flag("--json", options.json,
+                "the JSON form (docs/ref.schema.json), which carries the record in hex");
 
   CLI::App* diff = app.add_subcommand("diff", "stability of the names of one model in a recompute of it");
   diff->add_option("old", options.model, "the model before")->required();
@@ -396,7 +494,7 @@ int main(int argc, char** argv) {
     command->add_flag("--json", options.json, "JSON output (docs/json-output.md)");
     command->add_option("--body", options.body, "only this body (its name, or @N for the Nth)");
   }
-  for (CLI::App* command : {run, dump, check, resolve, diff, demo, traces}) command->fallthrough();
+  for (CLI::App* command : {run, dump, check, resolve, diff, demo, traces, ref}) command->fallthrough();
 #ifdef TEVGN_WITH_OCCT
   OcctOptions occtOptions;
   CLI::App* occt = AddOcctCommand(app, occtOptions);
@@ -430,6 +528,7 @@ int main(int argc, char** argv) {
     if (*dump) return output.Finish(Dump(options));
     if (*check) return output.Finish(Check(options));
     if (*resolve) return output.Finish(Resolve(options));
+    if (*ref) return output.Finish(Ref(options));
     if (*diff) return output.Finish(Diff(options));
     if (*demo)
       return output.Finish(RunDemo(options.folder, options.trace, ToolPath(argv[0]), std::cout, std::cerr));

@@ -507,6 +507,181 @@ TEST_F(ToolTest, ResolveFindsEqualAmbiguousAndMatchingCells) {
   EXPECT_EQ(RunTool({"resolve", after, "a", "--body", "Nope"}).exitCode, 2);
 }
 
+// The reference's file, written by `tevgn ref` with the arguments after the cell.
+std::string WriteReference(const TempFolder& iFolder, const std::string& iFile, const std::string& iModel,
+                           const std::string& iCell, const std::vector<std::string>& iMore = {}) {
+  std::vector<std::string> arguments{"ref", iModel, iCell};
+  arguments.insert(arguments.end(), iMore.begin(), iMore.end());
+  const ToolResult result = RunTool(arguments);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  WriteFile(iFolder.File(iFile), result.out);
+  return iFolder.File(iFile);
+}
+
+// Each piece of the split edge carries the one name of the edge it came from; its reference, made in the
+// first model, finds in the changed one the piece with its own vertices, and says which decided.
+TEST_F(ToolTest, ReferencesTellTheSplitEdgesPiecesApart) {
+  const TempFolder local;
+  const std::map<std::string, json> newPad = Cells(Json(RunTool({"dump", after, "--json"})), "Pad");
+  std::set<std::string> resolved;
+  for (const char* piece : {"Pad.e12", "Pad.e13"}) {
+    SCOPED_TRACE(piece);
+    const std::string file = WriteReference(local, std::string(piece) + ".json", before, piece, {"--json"});
+    const json reference = json::parse(ReadFile(file));
+    EXPECT_THAT(SchemaErrors(LoadSchema("ref.schema.json"), reference), IsEmpty());
+    EXPECT_EQ(reference["body"], "Pad");
+    EXPECT_EQ(reference["kind"], "edge");
+    EXPECT_EQ(reference["strong"], true);
+
+    const json answer = Json(RunTool({"resolve", after, "--ref", file, "--json"}));
+    EXPECT_THAT(SchemaErrors(LoadSchema("resolve-ref.schema.json"), answer), IsEmpty());
+    EXPECT_EQ(answer["body"], "Pad");
+    ASSERT_EQ(answer["verdict"], "resolved");
+    EXPECT_EQ(answer["basis"], "equal_name");
+    ASSERT_TRUE(answer["cell"].is_string());
+    const std::string cell = answer["cell"];
+    resolved.insert(cell);
+    // Both pieces are candidates (one name); the one found leads by the margin.
+    ASSERT_EQ(answer["candidates"].size(), 2u);
+    EXPECT_EQ(answer["candidates"][0]["cell"], cell);
+    EXPECT_GE(answer["margin"].get<double>(), 0.1);
+    EXPECT_EQ(newPad.at(cell)["name"]["strings"], reference["name"]);
+    // The cell found has the vertices the reference stored, by name.
+    std::multiset<json> stored;
+    std::multiset<json> found;
+    for (const json& group : reference["neighbourhood"])
+      if (group["role"] == "vertices")
+        for (const json& name : group["names"]) stored.insert(name);
+    for (const json& vertex : newPad.at(cell)["boundary"][0])
+      found.insert(newPad.at(vertex)["name"]["strings"]);
+    EXPECT_EQ(found, stored);
+    EXPECT_FALSE(answer["deciders"].empty());
+    for (const json& decider : answer["deciders"]) EXPECT_TRUE(stored.count(decider["name"])) << decider;
+    EXPECT_THAT(answer["why"].get<std::string>(), HasSubstr("decided"));
+
+    const ToolResult text = RunTool({"resolve", after, "--ref", file});
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_THAT(text.out, HasSubstr("  in body Pad of " + after + ": resolved " + cell + "\n"));
+    EXPECT_THAT(text.out, HasSubstr("\n  why: " + answer["why"].get<std::string>() + "\n"));
+  }
+  EXPECT_EQ(resolved.size(), 2u);
+}
+
+// A face's reference through its record, its hex and its JSON form: one reference, resolved alike; in
+// its own model, to its own cell.
+TEST_F(ToolTest, ReferencesRoundTripThroughRecordHexAndJson) {
+  const TempFolder local;
+  ASSERT_EQ(RunTool({"ref", before, "Pad.f3", "-o", local.File("f3.rec")}).exitCode, 0);
+  const std::string hex = WriteReference(local, "f3.hex", before, "Pad.f3");
+  const std::string form = WriteReference(local, "f3.json", before, "Pad.f3", {"--json"});
+  const json reference = json::parse(ReadFile(form));
+  EXPECT_EQ(reference["kind"], "face");
+  EXPECT_EQ(reference["neighbourhood"][0]["role"], "outer_loop");
+  EXPECT_FALSE(reference["neighbourhood"][0]["names"].empty());
+  std::string record;
+  for (const unsigned char byte : ReadFile(local.File("f3.rec"))) {
+    static const char digits[] = "0123456789abcdef";
+    record += digits[byte >> 4];
+    record += digits[byte & 0xf];
+  }
+  EXPECT_EQ(ReadFile(hex), record + "\n");
+  EXPECT_EQ(reference["record"], record);
+
+  std::vector<json> answers;
+  for (const std::string& file : {local.File("f3.rec"), hex, form}) {
+    SCOPED_TRACE(file);
+    json answer = Json(RunTool({"resolve", before, "--ref", file, "--json", "--body", "Pad"}));
+    EXPECT_EQ(answer["verdict"], "resolved");
+    EXPECT_EQ(answer["cell"], "Pad.f3");
+    EXPECT_EQ(answer["candidates"][0]["score"], 1.0);
+    answer.erase("reference");
+    answers.push_back(answer);
+  }
+  EXPECT_EQ(answers[0], answers[1]);
+  EXPECT_EQ(answers[0], answers[2]);
+  EXPECT_EQ(answers[0]["kind"], "face");
+  EXPECT_EQ(answers[0]["name"], reference["name"]);
+  // The JSON form says the body it was made in; a record does not, and the model has three.
+  EXPECT_EQ(Json(RunTool({"resolve", before, "--ref", form, "--json"}))["body"], "Pad");
+  EXPECT_EQ(Json(RunTool({"resolve", before, "--ref", form, "--json", "--body", "Fillet"}))["body"],
+            "Fillet");
+  const ToolResult which = RunTool({"resolve", before, "--ref", hex});
+  EXPECT_EQ(which.exitCode, 2);
+  EXPECT_EQ(which.err, "tevgn: " + before + " has 3 bodies: say which with --body\n");
+}
+
+TEST_F(ToolTest, DamagedReferencesAreRefusedWithTheirMessage) {
+  const TempFolder local;
+  const std::string record = ReadFile(WriteReference(local, "f3.hex", before, "Pad.f3"));
+  const std::string form = ReadFile(WriteReference(local, "f3.json", before, "Pad.f3", {"--json"}));
+  ASSERT_EQ(RunTool({"ref", before, "Pad.f3", "-o", local.File("f3.rec")}).exitCode, 0);
+  const std::string bytes = ReadFile(local.File("f3.rec"));
+  const auto edited = [&](const std::string& iFrom, const std::string& iTo) {
+    std::string text = form;
+    const std::size_t at = text.find(iFrom);
+    EXPECT_NE(at, std::string::npos) << iFrom;
+    return text.replace(at, iFrom.size(), iTo);
+  };
+  std::string flipped = bytes;
+  flipped[30] = static_cast<char>(flipped[30] ^ 1);
+  std::string digitChanged = record;
+  digitChanged[60] = digitChanged[60] == '0' ? '1' : '0';
+  const json parsed = json::parse(form);
+  const std::string strong = parsed["strong"] ? "\"strong\": true" : "\"strong\": false";
+  const std::string weak = parsed["strong"] ? "\"strong\": false" : "\"strong\": true";
+  // Where the record's value starts in the JSON form.
+  const std::string atRecord =
+      ":" +
+      std::to_string(
+          std::count(form.begin(), form.begin() + static_cast<long>(form.find("\"record\"")), '\n') + 1) +
+      ":13: ";
+  struct Damage {
+    const char* what;
+    std::string content;
+    std::string message;  // after "tevgn: damaged reference: FILE"
+  };
+  const Damage damages[] = {
+      {"a flipped byte", flipped, ": reference record damaged (checksum mismatch) at byte"},
+      {"a record cut short", bytes.substr(0, 40), ": reference record damaged"},
+      {"a hex digit changed", digitChanged, ": reference record damaged (checksum mismatch)"},
+      {"hex of odd length", record.substr(0, 41),
+       ": neither a reference record, nor its hex, nor its JSON form"},
+      {"text", "Pad.f3\n", ": neither a reference record, nor its hex, nor its JSON form"},
+      {"nothing", "\n", ": empty: no reference"},
+      {"JSON cut short", form.substr(0, 30),
+       ":3:14: not JSON: syntax error while parsing value - invalid string: missing closing quote"},
+      {"another format", edited("\"format\": 1", "\"format\": 2"),
+       ":2:13: the JSON form needs \"format\": 1"},
+      {"no record", edited("\"record\"", "\"recorde\""), ":1:1: the JSON form needs its \"record\", in hex"},
+      {"a record that is not hex", edited("\"record\": \"", "\"record\": \"zz"),
+       atRecord + "the \"record\" is not hex (pairs of 0-9, a-f)"},
+      {"a damaged record", edited("\"record\": \"5445", "\"record\": \"5444"),
+       atRecord + "the \"record\" is refused: not a reference record (bad magic) at byte 0"},
+      {"an edited name", edited(parsed["name"][0].get<std::string>(), std::string(32, 'a')),
+       ":7:11: \"name\" does not say what the record says"},
+      {"an edited strength", edited(strong, weak), ":11:13: \"strong\" does not say what the record says"},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    WriteFile(local.File("damaged"), damage.content);
+    const ToolResult result = RunTool({"resolve", before, "--ref", local.File("damaged"), "--body", "Pad"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_THAT(result.err,
+                StartsWith("tevgn: damaged reference: " + local.File("damaged") + damage.message));
+  }
+  const ToolResult missing = RunTool({"resolve", before, "--ref", local.File("none")});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_EQ(missing.err, "tevgn: cannot open the reference " + local.File("none") + "\n");
+  // Names or a reference, and a cell that exists.
+  EXPECT_EQ(RunTool({"resolve", before, "x", "--ref", local.File("f3.hex")}).err,
+            "tevgn: resolve takes names or --ref FILE, not both given\n");
+  EXPECT_EQ(RunTool({"resolve", before}).exitCode, 2);
+  const ToolResult noCell = RunTool({"ref", before, "Pad.f99"});
+  EXPECT_EQ(noCell.exitCode, 2);
+  EXPECT_EQ(noCell.err, "tevgn: " + before + ": no cell Pad.f99\n");
+}
+
 TEST_F(ToolTest, DiffReportsKeptAmbiguousLostAndNewNames) {
   const json diff = Json(RunTool({"diff", before, after, "--json"}));
   ASSERT_EQ(diff["bodies"].size(), 3u);
@@ -789,6 +964,9 @@ TEST_F(ToolTest, JsonOutputsCarryTheirFormatAndFollowTheirSchemas) {
   const std::string unchecked = local.File("unchecked.model");
   WriteFile(unchecked, ReadFile(before));
   Rewrite(unchecked, "TEVGNNameAttribute", "TEVGNNameAttributX");
+  // A piece of the split edge, found again, and the edge that the changed fillet loses, with suggestions.
+  const std::string split = WriteReference(local, "split.json", before, "Pad.e12", {"--json"});
+  const std::string lost = WriteReference(local, "lost.json", before, "Fillet.e19", {"--json"});
   const std::vector<JsonOutput> outputs = {
       {"dump", {"dump", "BEFORE", "--json"}, "dump.schema.json", 0},
       {"dump of one body", {"dump", "AFTER", "--json", "--body", "Pad"}, "dump.schema.json", 0},
@@ -798,6 +976,9 @@ TEST_F(ToolTest, JsonOutputsCarryTheirFormatAndFollowTheirSchemas) {
        "resolve.schema.json",
        0},
       {"resolve of nothing", {"resolve", "AFTER", "0123", "--json"}, "resolve.schema.json", 0},
+      {"ref", {"ref", "BEFORE", "Pad.f3", "--json"}, "ref.schema.json", 0},
+      {"resolve --ref", {"resolve", "AFTER", "--ref", split, "--json"}, "resolve-ref.schema.json", 0},
+      {"resolve --ref, lost", {"resolve", "AFTER", "--ref", lost, "--json"}, "resolve-ref.schema.json", 0},
       {"diff", {"diff", "BEFORE", "AFTER", "--json"}, "diff.schema.json", 0},
       {"diff of one body", {"diff", "BEFORE", "AFTER", "--json", "--body", "Fillet"}, "diff.schema.json", 0},
       {"check", {"check", "BEFORE", "--json"}, "check.schema.json", 0},

@@ -1,0 +1,56 @@
+// The tool's qualified references: `tevgn ref` writes the reference of a cell (its record, the record's
+// hex, or a JSON form that carries the record), and `tevgn resolve --ref` reads any of the three back and
+// prints what the library's resolver answers in a body. The library makes, reads and resolves the
+// references; this part only finds the cells, reads the files and prints.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ModelView.h"
+#include "TEVGNQualifiedReference.h"
+#include "TEVGNResolver.h"
+
+namespace tevgn {
+
+// A group's role in the words of the JSON outputs ("outer_loop", "faces", ...); the record holds numbers.
+const char* RoleName(TEVGNQualifiedReference::Role iRole);
+
+// The record's bytes as lower-case hex, and back: false for an odd length or a character that is not a
+// hex digit (white space between the digits is skipped).
+std::string ToHex(const std::vector<std::uint8_t>& iBytes);
+bool FromHex(std::string_view iText, std::vector<std::uint8_t>& oBytes);
+
+// The reference of the cell, made by the library's resolver over the cell's body. False, with a message,
+// when the library cannot index the body or make the reference (a cell without a name among them).
+bool MakeReference(const ModelView& iModel, const CellView& iCell, TEVGNQualifiedReference& oReference,
+                   std::string& oError);
+
+// The JSON form of the reference (docs/ref.schema.json): where it was made, its kind, name, strength,
+// neighbourhood, and its record in hex, which is what a reader takes.
+void WriteReferenceJson(const ModelView& iModel, const CellView& iCell,
+                        const TEVGNQualifiedReference& iReference, const std::vector<std::uint8_t>& iRecord,
+                        std::ostream& iOut);
+
+// A reference read from a file's bytes: a record, its hex, or the JSON form (then oBody is the body the
+// reference was made in, else it is left empty). False for damaged input, with a message that starts with
+// the file's path and says what is wrong and where; the JSON form is refused when its members do not say
+// what its record says.
+bool ReadReference(const std::string& iBytes, const std::string& iPath, TEVGNQualifiedReference& oReference,
+                   std::string& oBody, std::string& oError);
+
+// The reference resolved in the body: false, with a message, when the library cannot index the body.
+bool ResolveReference(const ModelView& iModel, const BodyView& iBody,
+                      const TEVGNQualifiedReference& iReference, TEVGNResolution& oResolution,
+                      std::string& oError);
+
+// The answer in words (the verdict, the cell, ranked candidates with scores, suggestions and the why) or as
+// JSON (docs/resolve-ref.schema.json).
+void WriteReferenceResolution(const ModelView& iModel, const BodyView& iBody, const std::string& iRefPath,
+                              const TEVGNQualifiedReference& iReference, const TEVGNResolution& iResolution,
+                              bool iJson, std::ostream& iOut);
+
+}  // namespace tevgn
