@@ -4,7 +4,8 @@
 # most) and runs each fuzzer on it for a bounded time: the model loader from bytes (FUZZ_SECONDS,
 # default 40), through files (FILE_FUZZ_SECONDS, default 20), the name record reader
 # (NAME_FUZZ_SECONDS, default 20), the tool's history reader (HISTORY_FUZZ_SECONDS, default 20) and the
-# tool's model view over damaged models (VIEW_FUZZ_SECONDS, default 20) and, when OCCT is found, the
+# tool's model view over damaged models (VIEW_FUZZ_SECONDS, default 20), qualified references as the
+# tool reads them (REFERENCE_FUZZ_SECONDS, default 20) and, when OCCT is found, the
 # OCCT recipe reader (RECIPE_FUZZ_SECONDS, default 20).
 # Usage: scripts/fuzz.sh [build-dir]   (extra CMake options in TEV_CMAKE_ARGS, extra libFuzzer
 # options, such as -jobs=N -workers=N, in FUZZ_ARGS)
@@ -66,6 +67,24 @@ mkdir -p "$build/fuzz/view-corpus"
 # shellcheck disable=SC2086
 "$build/fuzz/TEVModelViewFuzzer" -max_total_time="${VIEW_FUZZ_SECONDS:-20}" "${common[@]}" ${FUZZ_ARGS:-} \
   "$build/fuzz/view-corpus" "$seeds"
+
+# Qualified references as `tevgn resolve --ref` reads them, seeded with references of the demo's model
+# in each form (record, hex, JSON) that the tool itself writes.
+cmake --build "$build" --target TEVReferenceFuzzer tevgn
+references="$build/fuzz/reference-seeds"
+rm -rf "$references"
+mkdir -p "$references" "$build/fuzz/reference-corpus"
+"$build/tools/tevgn" -q run "$root/examples/histories/block-pad-fillet.json" -o "$references/demo.model"
+for cell in Pad.f3 Pad.e12 Pad.v5; do
+  "$build/tools/tevgn" ref "$references/demo.model" "$cell" -o "$references/$cell.record"
+  "$build/tools/tevgn" ref "$references/demo.model" "$cell" >"$references/$cell.hex"
+  "$build/tools/tevgn" ref "$references/demo.model" "$cell" --json >"$references/$cell.json"
+done
+rm "$references/demo.model"
+# shellcheck disable=SC2086
+"$build/fuzz/TEVReferenceFuzzer" -max_total_time="${REFERENCE_FUZZ_SECONDS:-20}" -max_len=8192 -timeout=10 \
+  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/fuzz/" ${FUZZ_ARGS:-} \
+  "$build/fuzz/reference-corpus" "$references"
 
 # OCCT recipes, seeded with the examples: built only when CMake found OCCT.
 if cmake --build "$build" --target help | grep -q '^TEVRecipeFuzzer:'; then

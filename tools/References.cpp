@@ -98,6 +98,12 @@ bool ReadJsonForm(const std::string& iText, const std::string& iPath, TEVGNQuali
     oError = iPath + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
              ": not JSON: " + (colon == std::string::npos ? what : what.substr(colon + 2));
     return false;
+  } catch (const nlohmann::json::exception& error) {
+    // Valid JSON that the parser cannot hold, such as a number beyond a double's range.
+    const std::string what = error.what();
+    const std::size_t bracket = what.find("] ");
+    oError = iPath + ": not a reference: " + (bracket == std::string::npos ? what : what.substr(bracket + 2));
+    return false;
   }
   const auto refuse = [&](const JsonPath& iWhere, const std::string& iWhat) {
     const TextPosition at = PositionOfOffset(iText, OffsetOfPath(iText, iWhere));

@@ -660,6 +660,8 @@ TEST_F(ToolTest, DamagedReferencesAreRefusedWithTheirMessage) {
       {"an edited name", edited(parsed["name"][0].get<std::string>(), std::string(32, 'a')),
        ":7:11: \"name\" does not say what the record says"},
       {"an edited strength", edited(strong, weak), ":11:13: \"strong\" does not say what the record says"},
+      {"a number beyond a double", edited("\"format\": 1", "\"format\": 1e999"),
+       ": not a reference: number overflow parsing '1e999'"},
   };
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.what);
