@@ -24,6 +24,7 @@
 #include "History.h"
 #include "ModelView.h"
 #include "Naming.h"
+#include "References.h"
 #include "Reports.h"
 #include "Run.h"
 #include "TEVBody.h"
@@ -248,27 +249,9 @@ std::string KindOf(int iDimension) {
   return tevgn::DimensionName(iDimension);
 }
 
-// The roles of a reference's groups in Python's words; the record holds their numbers.
-const char* RoleName(TEVGNQualifiedReference::Role iRole) {
-  using Role = TEVGNQualifiedReference::Role;
-  switch (iRole) {
-    case Role::kOuterLoop:
-      return "outer_loop";
-    case Role::kInnerLoop:
-      return "inner_loop";
-    case Role::kAdjacentFaces:
-      return "adjacent_faces";
-    case Role::kFaces:
-      return "faces";
-    case Role::kEdges:
-      return "edges";
-    case Role::kVertices:
-      return "vertices";
-    case Role::kShell:
-      return "shell";
-  }
-  return "unknown";
-}
+// The roles of a reference's groups in the words the tool writes them (its JSON form), so that Python
+// and the tool spell them alike.
+using tevgn::RoleName;
 
 // A group of a reference's neighbourhood: its role and one entry per neighbour (empty: unnamed).
 struct ReferenceGroup {
