@@ -528,14 +528,8 @@ class Model {
       return list;
     };
     Resolution result;
-    using Outcome = TEVGNResolution::Outcome;
-    using Basis = TEVGNResolution::Basis;
-    result.verdict = resolution.outcome == Outcome::kResolved    ? "resolved"
-                     : resolution.outcome == Outcome::kAmbiguous ? "ambiguous"
-                                                                 : "lost";
-    result.basis = resolution.basis == Basis::kEqualName     ? "equal_name"
-                   : resolution.basis == Basis::kRelatedName ? "related_name"
-                                                             : "neighbourhood";
+    result.verdict = tevgn::VerdictName(resolution.outcome);
+    result.basis = tevgn::BasisName(resolution.basis);
     if (resolution.position > 0)
       result.cell = Cell(_state, index, static_cast<std::size_t>(resolution.position - 1));
     result.margin = resolution.margin;

@@ -48,30 +48,6 @@ bool IndexBody(const ModelView& iModel, const BodyView& iBody, TEVGNResolver& oR
   return true;
 }
 
-const char* Verdict(TEVGNResolution::Outcome iOutcome) {
-  switch (iOutcome) {
-    case TEVGNResolution::Outcome::kResolved:
-      return "resolved";
-    case TEVGNResolution::Outcome::kAmbiguous:
-      return "ambiguous";
-    case TEVGNResolution::Outcome::kLost:
-      break;
-  }
-  return "lost";
-}
-
-const char* BasisName(TEVGNResolution::Basis iBasis) {
-  switch (iBasis) {
-    case TEVGNResolution::Basis::kEqualName:
-      return "equal_name";
-    case TEVGNResolution::Basis::kRelatedName:
-      return "related_name";
-    case TEVGNResolution::Basis::kNeighbourhood:
-      break;
-  }
-  return "neighbourhood";
-}
-
 // The JSON form's members that repeat its record: what the record says, as the form writes it.
 nlohmann::json Described(const TEVGNQualifiedReference& iReference) {
   nlohmann::json groups = nlohmann::json::array();
@@ -166,6 +142,30 @@ std::string TextCandidates(const BodyView& iBody,
 }
 
 }  // namespace
+
+const char* VerdictName(TEVGNResolution::Outcome iOutcome) {
+  switch (iOutcome) {
+    case TEVGNResolution::Outcome::kResolved:
+      return "resolved";
+    case TEVGNResolution::Outcome::kAmbiguous:
+      return "ambiguous";
+    case TEVGNResolution::Outcome::kLost:
+      break;
+  }
+  return "lost";
+}
+
+const char* BasisName(TEVGNResolution::Basis iBasis) {
+  switch (iBasis) {
+    case TEVGNResolution::Basis::kEqualName:
+      return "equal_name";
+    case TEVGNResolution::Basis::kRelatedName:
+      return "related_name";
+    case TEVGNResolution::Basis::kNeighbourhood:
+      break;
+  }
+  return "neighbourhood";
+}
 
 const char* RoleName(TEVGNQualifiedReference::Role iRole) {
   switch (iRole) {
@@ -326,7 +326,7 @@ void WriteReferenceResolution(const ModelView& iModel, const BodyView& iBody, co
     iOut << Printable(iRefPath) << ": " << DimensionName(iReference.kind) << " "
          << Printable(JoinStrings(iReference.name)) << (iReference.strong ? ", strong" : ", weak") << "\n";
     iOut << "  in body " << Printable(iBody.name) << " of " << Printable(iModel.Path()) << ": "
-         << Verdict(iResolution.outcome);
+         << VerdictName(iResolution.outcome);
     if (cell) iOut << " " << Printable(cell->label);
     iOut << "\n";
     if (!iResolution.candidates.empty())
@@ -349,7 +349,7 @@ void WriteReferenceResolution(const ModelView& iModel, const BodyView& iBody, co
   json.EndArray();
   json.Key("strong");
   json.Bool(iReference.strong);
-  json.Member("verdict", Verdict(iResolution.outcome));
+  json.Member("verdict", VerdictName(iResolution.outcome));
   json.Member("basis", BasisName(iResolution.basis));
   json.Key("cell");
   if (cell) {

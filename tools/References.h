@@ -18,6 +18,10 @@ namespace tevgn {
 
 // A group's role in the words of the JSON outputs ("outer_loop", "faces", ...); the record holds numbers.
 const char* RoleName(TEVGNQualifiedReference::Role iRole);
+// A resolution's verdict ("resolved", "ambiguous", "lost") and basis ("equal_name", "related_name",
+// "neighbourhood"), in the words the tool and the Python module both write.
+const char* VerdictName(TEVGNResolution::Outcome iOutcome);
+const char* BasisName(TEVGNResolution::Basis iBasis);
 
 // The record's bytes as lower-case hex, and back: false for an odd length or a character that is not a
 // hex digit (white space between the digits is skipped).
