@@ -605,6 +605,20 @@ TEST_F(ToolTest, ReferencesRoundTripThroughRecordHexAndJson) {
   EXPECT_EQ(Json(RunTool({"resolve", before, "--ref", form, "--json"}))["body"], "Pad");
   EXPECT_EQ(Json(RunTool({"resolve", before, "--ref", form, "--json", "--body", "Fillet"}))["body"],
             "Fillet");
+  // The library's form alone (none of the tool's members, keys in another order), and a form written
+  // before the tool wrote "version" (its record says it), read as the same reference.
+  json bare = reference;
+  for (const char* key : {"format", "model", "body", "cell"}) bare.erase(key);
+  json unversioned = reference;
+  unversioned.erase("version");
+  for (const auto& [file, document] :
+       {std::pair{"bare.json", bare}, std::pair{"unversioned.json", unversioned}}) {
+    SCOPED_TRACE(file);
+    WriteFile(local.File(file), document.dump(1));
+    json answer = Json(RunTool({"resolve", before, "--ref", local.File(file), "--json", "--body", "Pad"}));
+    answer.erase("reference");
+    EXPECT_EQ(answer, answers[0]);
+  }
   const ToolResult which = RunTool({"resolve", before, "--ref", hex});
   EXPECT_EQ(which.exitCode, 2);
   EXPECT_EQ(which.err, "tevgn: " + before + " has 3 bodies: say which with --body\n");
@@ -630,11 +644,9 @@ TEST_F(ToolTest, DamagedReferencesAreRefusedWithTheirMessage) {
   const std::string strong = parsed["strong"] ? "\"strong\": true" : "\"strong\": false";
   const std::string weak = parsed["strong"] ? "\"strong\": false" : "\"strong\": true";
   // Where the record's value starts in the JSON form.
-  const std::string atRecord =
-      ":" +
-      std::to_string(
-          std::count(form.begin(), form.begin() + static_cast<long>(form.find("\"record\"")), '\n') + 1) +
-      ":13: ";
+  const long recordLine =
+      std::count(form.begin(), form.begin() + static_cast<long>(form.find("\"record\"")), '\n') + 1;
+  const std::string atRecord = ":" + std::to_string(recordLine) + ":13: ";
   struct Damage {
     const char* what;
     std::string content;
@@ -648,20 +660,22 @@ TEST_F(ToolTest, DamagedReferencesAreRefusedWithTheirMessage) {
        ": neither a reference record, nor its hex, nor its JSON form"},
       {"text", "Pad.f3\n", ": neither a reference record, nor its hex, nor its JSON form"},
       {"nothing", "\n", ": empty: no reference"},
-      {"JSON cut short", form.substr(0, 30),
-       ":3:14: not JSON: syntax error while parsing value - invalid string: missing closing quote"},
+      {"JSON cut short", form.substr(0, 30), ":3:12: a string without its closing quote"},
       {"another format", edited("\"format\": 1", "\"format\": 2"),
        ":2:13: the JSON form needs \"format\": 1"},
-      {"no record", edited("\"record\"", "\"recorde\""), ":1:1: the JSON form needs its \"record\", in hex"},
+      {"an unknown member", edited("\"record\"", "\"recorde\""),
+       ":" + std::to_string(recordLine) + ":3: an unknown member \"recorde\""},
+      {"a member twice", edited("\"strong\"", "\"kind\": \"edge\",\n  \"strong\""),
+       ":12:3: the member \"kind\" a second time"},
       {"a record that is not hex", edited("\"record\": \"", "\"record\": \"zz"),
        atRecord + "the \"record\" is not hex (pairs of 0-9, a-f)"},
       {"a damaged record", edited("\"record\": \"5445", "\"record\": \"5444"),
-       atRecord + "the \"record\" is refused: not a reference record (bad magic) at byte 0"},
+       atRecord + "the \"record\" is refused: not a reference record (bad magic) at byte 0 of the record"},
       {"an edited name", edited(parsed["name"][0].get<std::string>(), std::string(32, 'a')),
-       ":7:11: \"name\" does not say what the record says"},
-      {"an edited strength", edited(strong, weak), ":11:13: \"strong\" does not say what the record says"},
+       ":8:11: \"name\" does not say what the record says"},
+      {"an edited strength", edited(strong, weak), ":12:13: \"strong\" does not say what the record says"},
       {"a number beyond a double", edited("\"format\": 1", "\"format\": 1e999"),
-       ": not a reference: number overflow parsing '1e999'"},
+       ":2:13: \"format\" must be a whole number, without fraction or exponent"},
   };
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.what);
@@ -823,7 +837,7 @@ TEST_F(ToolTest, CommandLineMistakesAreNamed) {
 std::set<std::string> TracePointsOfTheSources() {
   const std::regex call(R"(TEVGN(?:Fail|Trace)\(\s*([0-9]+)\s*,\s*"([^"]+)\"\s*\))");
   std::set<std::string> points;
-  for (const char* layer : {"names", "attributes", "session"})
+  for (const char* layer : {"names", "attributes", "session", "resolve"})
     for (const auto& entry :
          std::filesystem::recursive_directory_iterator(std::string(TEVGN_SOURCE_DIR) + "/" + layer)) {
       const std::string text = ReadFile(entry.path().string());
