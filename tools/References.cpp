@@ -199,7 +199,6 @@ bool ReadReferenceJson(std::string_view iText, const std::string& iSource,
   std::vector<TEVGNQualifiedReference::JsonMember> own;
   std::string why;
   std::size_t at = 0;
-  TraceCapture quiet;  // a refused form is reported here, not as library traces
   if (FAILED(TEVGNQualifiedReference::ReadJson(iText, kOwnKeys, oReference, own, why, at)))
     return refuse(at, why);
   for (const TEVGNQualifiedReference::JsonMember& member : own) {
@@ -219,6 +218,7 @@ bool ReadReference(const std::string& iBytes, const std::string& iPath, TEVGNQua
   if (iBytes.compare(0, sizeof kRecordStart - 1, kRecordStart) == 0) {
     record.assign(iBytes.begin(), iBytes.end());
   } else if (first != std::string::npos && iBytes[first] == '{') {
+    TraceCapture quiet;  // a refused form is reported here, not as library traces
     return ReadReferenceJson(iBytes, iPath, oReference, oBody, oError);
   } else if (first == std::string::npos) {
     oError = iPath + ": empty: no reference";

@@ -43,7 +43,7 @@ bool WriteReferenceJson(const ModelView& iModel, const CellView& iCell,
 // A reference read from its JSON form, as the tool writes it or as the library alone writes it (no
 // "format": one that is there must be 1): the library reads it, and refuses it when its members do not
 // say what its record says. oBody is the body it was made in, when it says. False for a damaged form,
-// with a message "SOURCE:LINE:COLUMN: what is wrong".
+// with a message "SOURCE:LINE:COLUMN: what is wrong" (and the library's traces, to the caller's sink).
 bool ReadReferenceJson(std::string_view iText, const std::string& iSource,
                        TEVGNQualifiedReference& oReference, std::string& oBody, std::string& oError);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -753,6 +754,39 @@ TEST_F(ToolTest, DemoRunsTheExampleHistories) {
   EXPECT_THAT(result.out, HasSubstr("Inspect the models with: " + std::string(TEVGN_TOOL_PATH) + " dump " +
                                     local.File("block-pad-fillet.model") + "\n"));
   EXPECT_THAT(result.out, HasSubstr(std::string(TEVGN_TOOL_PATH) + " diff "));
+
+  // Each piece of the cut edge, which the report calls ambiguous: the demo says where its reference,
+  // made before the change, resolves after it, as `resolve --ref` answers, and why (the vertices of the
+  // cell found, which the other piece lacks, and the margin).
+  EXPECT_THAT(result.out, HasSubstr("  ambiguous Fillet.e12  = Fillet.e20, Fillet.e21\n"));
+  const std::string made = local.File("block-pad-fillet.model");
+  const std::string recomputed = local.File("block-pad-fillet-changed.model");
+  const std::map<std::string, json> cells = Cells(Json(RunTool({"dump", recomputed, "--json"})), "Fillet");
+  std::set<std::string> found;
+  for (const char* piece : {"Fillet.e12", "Fillet.e13"}) {
+    SCOPED_TRACE(piece);
+    const std::string file = WriteReference(local, std::string(piece) + ".json", made, piece, {"--json"});
+    const json answer = Json(RunTool({"resolve", recomputed, "--ref", file, "--json"}));
+    ASSERT_EQ(answer["verdict"], "resolved");
+    ASSERT_EQ(answer["candidates"].size(), 2u);
+    const std::string cell = answer["cell"];
+    const std::string other = answer["candidates"][1]["cell"];
+    found.insert(cell);
+    const auto three = [](const json& iValue) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%.3f", iValue.get<double>());
+      return std::string(text);
+    };
+    const json& vertices = cells.at(cell)["boundary"][0];
+    ASSERT_EQ(vertices.size(), 2u);
+    EXPECT_THAT(result.out, HasSubstr("  " + std::string(piece) + " (edge, strong) -> resolved " + cell +
+                                      ": score " + three(answer["candidates"][0]["score"]) + " against " +
+                                      three(answer["candidates"][1]["score"]) + " (" + other + "), margin " +
+                                      three(answer["margin"]) + "\n    decided by its vertices " +
+                                      vertices[0].get<std::string>() + " and " +
+                                      vertices[1].get<std::string>() + ", which " + other + " lacks\n"));
+  }
+  EXPECT_EQ(found.size(), 2u);
 
   // In a new temporary folder: the output says it stays.
   const ToolResult temporary = RunTool({"demo"}, {"TMPDIR=" + local.Path()});
