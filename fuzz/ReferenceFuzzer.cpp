@@ -1,6 +1,7 @@
 // Fuzzes the reading of qualified references as the tool reads them: a record, its hex or the JSON
 // form. Input is either refused with a message that starts with the file's name, or gives a reference
-// whose record, written again, reads back into the same reference.
+// whose record, written again, reads back into the same reference, as does its JSON form (when JSON can
+// hold its strings).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,5 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* iData, std::size_t iS
   std::string why;
   if (FAILED(TEVGNQualifiedReference::Read(record, again, why))) Fail("a written record cannot be read");
   if (!(again == reference)) Fail("a record read back differs from the reference written");
+  std::string text;
+  if (SUCCEEDED(reference.WriteJson(text))) {
+    if (FAILED(TEVGNQualifiedReference::ReadJson(text, again, why)))
+      Fail("a written JSON form cannot be read");
+    if (!(again == reference)) Fail("a JSON form read back differs from the reference written");
+  }
   return 0;
 }

@@ -277,6 +277,28 @@ class Reference {
     return Reference(std::move(value), std::string());
   }
 
+  // The JSON form, as the tool reads it: the library's form, after the tool's members when it has them
+  // (the body it was made in is kept).
+  static Reference FromJson(const std::string& iText) {
+    TEVGNQualifiedReference value;
+    std::string body;
+    std::string error;
+    tevgn::TraceCapture capture;
+    if (!tevgn::ReadReferenceJson(iText, "<json>", value, body, error))
+      throw NamingError(error + Chain(capture.Traces()));
+    return Reference(std::move(value), std::move(body));
+  }
+
+  std::string ToJson() const {
+    std::vector<TEVGNQualifiedReference::JsonMember> own;
+    if (!_body.empty()) own.push_back({"body", _body});
+    std::string text;
+    tevgn::TraceCapture capture;
+    if (FAILED(_value.WriteJson(text, own)))
+      throw NamingError("the reference has no JSON form" + Chain(capture.Traces()));
+    return text;
+  }
+
   py::bytes ToBytes() const {
     std::vector<std::uint8_t> record;
     tevgn::TraceCapture capture;
@@ -750,11 +772,20 @@ PYBIND11_MODULE(tevgn, m) {
   py::class_<Reference>(
       m, "Reference",
       "A qualified reference to a cell: what a feature keeps to find the cell again after a "
-      "recompute. Made by Cell.reference(); to_bytes() gives its versioned record.")
+      "recompute. Made by Cell.reference(); to_bytes() gives its versioned record, to_json() its JSON "
+      "form.")
       .def_static("from_bytes", &Reference::FromBytes, py::arg("record"),
                   "The reference of a record written by to_bytes. Raises NamingError, saying what is wrong "
                   "at which byte, for a damaged record.")
       .def("to_bytes", &Reference::ToBytes, "Its versioned record (with a checksum).")
+      .def_static("from_json", &Reference::FromJson, py::arg("text"),
+                  "The reference of a JSON form written by to_json or by `tevgn ref --json` (its body "
+                  "kept). Raises NamingError, saying what is wrong at which line and column, for a damaged "
+                  "form, one with a member unknown or twice, or one whose members do not say what its "
+                  "record says.")
+      .def("to_json", &Reference::ToJson,
+           "Its JSON form: its body (when known), version, kind, name, strength, neighbourhood and record "
+           "in hex. Raises NamingError for a name that is not UTF-8 (its record holds it, JSON cannot).")
       .def_property_readonly(
           "kind", [](const Reference& iReference) { return KindOf(iReference.Value().kind); },
           "\"vertex\", \"edge\", \"face\" or \"volume\".")

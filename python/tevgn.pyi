@@ -74,6 +74,11 @@ class Reference:
     def from_bytes(record: bytes) -> Reference:
         """The reference of a record; raises NamingError (what is wrong at which byte) for a damaged one."""
     def to_bytes(self) -> bytes: ...
+    @staticmethod
+    def from_json(text: str) -> Reference:
+        """The reference of a JSON form (to_json, tevgn ref --json); raises NamingError (where and what)."""
+    def to_json(self) -> str:
+        """Its JSON form: body when known, version, kind, name, strong, neighbourhood, record in hex."""
     @property
     def kind(self) -> str: ...
     @property
@@ -86,7 +91,7 @@ class Reference:
     def strong(self) -> bool: ...
     @property
     def body(self) -> Optional[str]:
-        """The body it was made in; None for one read from bytes."""
+        """The body it was made in; None for one read from bytes (or from JSON that says none)."""
     def __eq__(self, other: object) -> bool: ...
 
 class Candidate:

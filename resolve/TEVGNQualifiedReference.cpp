@@ -93,6 +93,30 @@ class Reader {
   std::size_t _at = 0;
 };
 
+// The failure point of each check of Read, written out so that each code has its trace.
+HRESULT ReadRefusal(int iCode) {
+  switch (iCode) {
+    case 100:
+      return TEVGNFail(100, "TEVGNQualifiedReference::Read");
+    case 200:
+      return TEVGNFail(200, "TEVGNQualifiedReference::Read");
+    case 300:
+      return TEVGNFail(300, "TEVGNQualifiedReference::Read");
+    case 400:
+      return TEVGNFail(400, "TEVGNQualifiedReference::Read");
+    case 500:
+      return TEVGNFail(500, "TEVGNQualifiedReference::Read");
+    case 600:
+      return TEVGNFail(600, "TEVGNQualifiedReference::Read");
+    case 700:
+      return TEVGNFail(700, "TEVGNQualifiedReference::Read");
+    case 800:
+      return TEVGNFail(800, "TEVGNQualifiedReference::Read");
+    default:
+      return TEVGNFail(900, "TEVGNQualifiedReference::Read");
+  }
+}
+
 }  // namespace
 
 HRESULT TEVGNQualifiedReference::Write(std::vector<std::uint8_t>& oRecord) const {
@@ -129,7 +153,7 @@ HRESULT TEVGNQualifiedReference::Read(std::span<const std::uint8_t> iRecord,
   auto refuse = [&](int iCode, std::size_t iOffset, std::string_view iWhat) {
     oReference = TEVGNQualifiedReference();
     oError = std::string(iWhat) + " at byte " + std::to_string(iOffset);
-    return TEVGNFail(iCode, "TEVGNQualifiedReference::Read");
+    return ReadRefusal(iCode);
   };
   if (iRecord.size() < kMinimumSize)
     return refuse(100, iRecord.size(),

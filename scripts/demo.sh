@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The library's main job in one command: installs the Debian packages that are missing, builds the
 # tevgn tool (in ./build-demo, or the folder given first) and runs its demo: a block, a pad and a fillet,
-# recomputed after a design change, with the names of the result and the stability report.
+# recomputed after a design change, with the names of the result, the stability report and the pieces
+# of the cut edge told apart by their qualified references.
 # Usage: scripts/demo.sh [build-dir] [demo options, e.g. --dir FOLDER]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

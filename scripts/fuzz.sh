@@ -5,7 +5,8 @@
 # default 40), through files (FILE_FUZZ_SECONDS, default 20), the name record reader
 # (NAME_FUZZ_SECONDS, default 20), the tool's history reader (HISTORY_FUZZ_SECONDS, default 20) and the
 # tool's model view over damaged models (VIEW_FUZZ_SECONDS, default 20), qualified references as the
-# tool reads them (REFERENCE_FUZZ_SECONDS, default 20) and, when OCCT is found, the
+# tool reads them (REFERENCE_FUZZ_SECONDS, default 20), the library's reader of a reference's JSON form
+# (REFERENCE_JSON_FUZZ_SECONDS, default 20) and, when OCCT is found, the
 # OCCT recipe reader (RECIPE_FUZZ_SECONDS, default 20).
 # Usage: scripts/fuzz.sh [build-dir]   (extra CMake options in TEV_CMAKE_ARGS, extra libFuzzer
 # options, such as -jobs=N -workers=N, in FUZZ_ARGS)
@@ -85,6 +86,17 @@ rm "$references/demo.model"
 "$build/fuzz/TEVReferenceFuzzer" -max_total_time="${REFERENCE_FUZZ_SECONDS:-20}" -max_len=8192 -timeout=10 \
   -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/fuzz/" ${FUZZ_ARGS:-} \
   "$build/fuzz/reference-corpus" "$references"
+
+# The library's reader of a reference's JSON form, seeded with the JSON forms above.
+cmake --build "$build" --target TEVReferenceJsonFuzzer
+json_references="$build/fuzz/reference-json-seeds"
+rm -rf "$json_references"
+mkdir -p "$json_references" "$build/fuzz/reference-json-corpus"
+cp "$references"/*.json "$json_references/"
+# shellcheck disable=SC2086
+"$build/fuzz/TEVReferenceJsonFuzzer" -max_total_time="${REFERENCE_JSON_FUZZ_SECONDS:-20}" -max_len=8192 \
+  -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/fuzz/" ${FUZZ_ARGS:-} \
+  "$build/fuzz/reference-json-corpus" "$json_references"
 
 # OCCT recipes, seeded with the examples: built only when CMake found OCCT.
 if cmake --build "$build" --target help | grep -q '^TEVRecipeFuzzer:'; then

@@ -7,8 +7,12 @@
 #include <fstream>
 #include <vector>
 
+#include <cstdio>
+#include <map>
+
 #include "History.h"
 #include "ModelView.h"
+#include "References.h"
 #include "Reports.h"
 #include "Run.h"
 
@@ -25,6 +29,107 @@ bool WriteText(const std::string& iPath, const char* iText, std::ostream& iErr) 
   file.close();
   if (!file) iErr << "tevgn: cannot write " << iPath << "\n";
   return static_cast<bool>(file);
+}
+
+// What a group of neighbours holds, in words, and the dimension of its cells.
+struct RoleWords {
+  const char* one;
+  const char* many;
+  int dimension;
+};
+RoleWords WordsOf(TEVGNQualifiedReference::Role iRole) {
+  using Role = TEVGNQualifiedReference::Role;
+  switch (iRole) {
+    case Role::kVertices:
+      return {"vertex", "vertices", 0};
+    case Role::kEdges:
+    case Role::kOuterLoop:
+    case Role::kInnerLoop:
+      return {"edge", "edges", 1};
+    case Role::kFaces:
+    case Role::kAdjacentFaces:
+    case Role::kShell:
+      break;
+  }
+  return {"face", "faces", 2};
+}
+
+// The cells of the body with that dimension and name, by label ("Fillet.v3"); the name itself when no
+// cell carries it.
+std::string LabelsOf(const BodyView& iBody, int iDimension, const std::vector<std::string>& iName) {
+  std::string labels;
+  for (const CellView& cell : iBody.cells)
+    if (cell.dimension == iDimension && *cell.strings == iName)
+      labels += (labels.empty() ? "" : "/") + cell.label;
+  return labels.empty() ? Printable(JoinStrings(iName)) : Printable(labels);
+}
+
+std::string Score(double iScore) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.3f", iScore);
+  return text;
+}
+
+// The pieces of split cells in the shown body (the cells that share their name with another cell of
+// it): each one's qualified reference, made before the change, resolved in the body after it, with the
+// neighbours that decided and the margin. False, with the message, when the library fails.
+bool WritePieces(const ModelView& iBefore, const ModelView& iAfter, std::ostream& iOut, std::string& oError) {
+  const BodyView* old = iBefore.FindBody(kShownBody);
+  const BodyView* recomputed = iAfter.FindBody(kShownBody);
+  if (!old || !recomputed) return true;
+  std::map<std::size_t, int> carriers;  // per name attribute, how many cells of the body carry it
+  for (const CellView& cell : old->cells)
+    if (cell.attributeNumber) ++carriers[cell.attributeNumber];
+  bool first = true;
+  for (const CellView& piece : old->cells) {
+    if (!piece.attributeNumber || carriers[piece.attributeNumber] < 2) continue;
+    if (first) {
+      iOut << "\nThe pieces of a split cell share one name, so the report cannot tell them apart; a "
+              "qualified\n"
+           << "reference to each (`tevgn ref`, made before the change: its name and its neighbours' names)\n"
+           << "can, in the recomputed " << kShownBody << " body:\n";
+      first = false;
+    }
+    TEVGNQualifiedReference reference;
+    TEVGNResolution resolution;
+    if (!MakeReference(iBefore, piece, reference, oError) ||
+        !ResolveReference(iAfter, *recomputed, reference, resolution, oError))
+      return false;
+    iOut << "  " << Printable(piece.label) << " (" << DimensionName(piece.dimension)
+         << (reference.strong ? ", strong" : ", weak") << ") -> " << VerdictName(resolution.outcome);
+    const auto labelOf = [&](int iPosition) {
+      return Printable(recomputed->cells[static_cast<std::size_t>(iPosition - 1)].label);
+    };
+    if (resolution.position > 0) iOut << " " << labelOf(resolution.position);
+    if (!resolution.candidates.empty()) {
+      iOut << ": score " << Score(resolution.candidates[0].score);
+      if (resolution.candidates.size() > 1)
+        iOut << " against " << Score(resolution.candidates[1].score) << " ("
+             << labelOf(resolution.candidates[1].position) << ")";
+      iOut << ", margin " << Score(resolution.margin);
+    }
+    iOut << "\n";
+    if (resolution.outcome == TEVGNResolution::Outcome::kResolved && !resolution.deciders.empty()) {
+      // The deciders grouped by role, in the order the resolver gives them.
+      std::vector<std::pair<TEVGNQualifiedReference::Role, std::vector<std::string>>> groups;
+      for (const TEVGNResolution::Decider& decider : resolution.deciders) {
+        const RoleWords words = WordsOf(decider.role);
+        if (groups.empty() || groups.back().first != decider.role) groups.push_back({decider.role, {}});
+        groups.back().second.push_back(LabelsOf(*recomputed, words.dimension, decider.name));
+      }
+      iOut << "    decided by";
+      for (std::size_t g = 0; g < groups.size(); ++g) {
+        const RoleWords words = WordsOf(groups[g].first);
+        iOut << (g ? "; " : " ") << "its " << (groups[g].second.size() == 1 ? words.one : words.many);
+        for (std::size_t k = 0; k < groups[g].second.size(); ++k)
+          iOut << (k == 0 ? " " : k + 1 == groups[g].second.size() ? " and " : ", ") << groups[g].second[k];
+      }
+      if (resolution.candidates.size() > 1)
+        iOut << ", which " << labelOf(resolution.candidates[1].position) << " lacks";
+      iOut << "\n";
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -99,6 +204,11 @@ int RunDemo(const std::string& iFolder, bool iEchoTraces, const std::string& iTo
   const std::string shown = kShownBody;
   WriteDiff(before, after, CompareModels(before, after, &shown), false, iOut);
 
+  if (!WritePieces(before, after, iOut, error)) {
+    iErr << "tevgn: " << error << "\n";
+    return kNamingFailure;
+  }
+
   iOut << "\nAll bodies:\n";
   for (const BodyStability& body : CompareModels(before, after, nullptr)) {
     iOut << "  " << (body.oldBody ? body.oldBody->name : body.newBody->name) << ":";
@@ -109,8 +219,11 @@ int RunDemo(const std::string& iFolder, bool iEchoTraces, const std::string& iTo
   iOut << "\nThe histories and models stay in " << folder
        << (temporary ? " (a new temporary folder: remove it when done)" : "") << ".\n"
        << "Inspect the models with: " << iToolPath << " dump " << modelPath << "\n"
-       << "                         " << iToolPath << " diff " << modelPath << " " << changedModelPath
-       << "\n";
+       << "                         " << iToolPath << " diff " << modelPath << " " << changedModelPath << "\n"
+       << "Resolve a reference with:  " << iToolPath << " ref " << modelPath << " " << kShownBody
+       << ".e12 --json > e12.json\n"
+       << "                           " << iToolPath << " resolve " << changedModelPath
+       << " --ref e12.json\n";
   return kSuccess;
 }
 

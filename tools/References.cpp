@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <nlohmann/json.hpp>
 #include <span>
 
 #include "JsonText.h"
@@ -48,70 +47,8 @@ bool IndexBody(const ModelView& iModel, const BodyView& iBody, TEVGNResolver& oR
   return true;
 }
 
-// The JSON form's members that repeat its record: what the record says, as the form writes it.
-nlohmann::json Described(const TEVGNQualifiedReference& iReference) {
-  nlohmann::json groups = nlohmann::json::array();
-  for (const TEVGNQualifiedReference::Group& group : iReference.neighbourhood)
-    groups.push_back({{"role", RoleName(group.role)}, {"names", group.names}});
-  return {{"kind", DimensionName(iReference.kind)},
-          {"name", iReference.name},
-          {"strong", iReference.strong},
-          {"neighbourhood", groups}};
-}
-
-bool ReadJsonForm(const std::string& iText, const std::string& iPath, TEVGNQualifiedReference& oReference,
-                  std::string& oBody, std::string& oError) {
-  nlohmann::json document;
-  try {
-    document = nlohmann::json::parse(iText);
-  } catch (const nlohmann::json::parse_error& error) {
-    const std::size_t offset = error.byte > 0 ? error.byte - 1 : 0;
-    const TextPosition at = PositionOfOffset(iText, std::min(offset, iText.size()));
-    const std::string what = error.what();
-    // The parser's words without its own position ("... at line 3, column 14: syntax error ...").
-    const std::size_t column = what.find("column ");
-    const std::size_t colon = what.find(": ", column == std::string::npos ? 0 : column);
-    oError = iPath + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
-             ": not JSON: " + (colon == std::string::npos ? what : what.substr(colon + 2));
-    return false;
-  } catch (const nlohmann::json::exception& error) {
-    // Valid JSON that the parser cannot hold, such as a number beyond a double's range.
-    const std::string what = error.what();
-    const std::size_t bracket = what.find("] ");
-    oError = iPath + ": not a reference: " + (bracket == std::string::npos ? what : what.substr(bracket + 2));
-    return false;
-  }
-  const auto refuse = [&](const JsonPath& iWhere, const std::string& iWhat) {
-    const TextPosition at = PositionOfOffset(iText, OffsetOfPath(iText, iWhere));
-    oError = iPath + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " + iWhat;
-    return false;
-  };
-  if (!document.is_object()) return refuse(JsonPath(), "a reference's JSON form is an object");
-  if (!document.contains("format") || document["format"] != 1)
-    return refuse(JsonPath().Key("format"), "the JSON form needs \"format\": 1");
-  const auto record = document.find("record");
-  if (record == document.end() || !record->is_string())
-    return refuse(JsonPath().Key("record"), "the JSON form needs its \"record\", in hex");
-  std::vector<std::uint8_t> bytes;
-  if (!FromHex(record->get<std::string>(), bytes))
-    return refuse(JsonPath().Key("record"), "the \"record\" is not hex (pairs of 0-9, a-f)");
-  std::string why;
-  TraceCapture quiet;  // a refused record is reported here, not as library traces
-  if (FAILED(TEVGNQualifiedReference::Read(std::span<const std::uint8_t>(bytes), oReference, why)))
-    return refuse(JsonPath().Key("record"), "the \"record\" is refused: " + why);
-  // The members beside the record are there for people to read; one that says otherwise than the record
-  // was edited, and the form is refused rather than either side being believed.
-  const nlohmann::json described = Described(oReference);
-  for (const auto& [key, value] : described.items()) {
-    if (!document.contains(key) || document[key] != value) {
-      oReference = TEVGNQualifiedReference();
-      return refuse(JsonPath().Key(key), "\"" + key + "\" does not say what the record says");
-    }
-  }
-  const auto body = document.find("body");
-  if (body != document.end() && body->is_string()) oBody = body->get<std::string>();
-  return true;
-}
+// The members the tool writes before the library's JSON form of a reference: where it was made.
+constexpr std::string_view kOwnKeys[] = {"format", "model", "body", "cell"};
 
 void WriteCandidates(JsonWriter& ioJson, const BodyView& iBody,
                      const std::vector<TEVGNResolution::Candidate>& iCandidates) {
@@ -168,23 +105,8 @@ const char* BasisName(TEVGNResolution::Basis iBasis) {
 }
 
 const char* RoleName(TEVGNQualifiedReference::Role iRole) {
-  switch (iRole) {
-    case Role::kOuterLoop:
-      return "outer_loop";
-    case Role::kInnerLoop:
-      return "inner_loop";
-    case Role::kAdjacentFaces:
-      return "adjacent_faces";
-    case Role::kFaces:
-      return "faces";
-    case Role::kEdges:
-      return "edges";
-    case Role::kVertices:
-      return "vertices";
-    case Role::kShell:
-      return "shell";
-  }
-  return "unknown";
+  const char* name = TEVGNQualifiedReference::RoleName(iRole);
+  return name ? name : "unknown";
 }
 
 std::string ToHex(const std::vector<std::uint8_t>& iBytes) {
@@ -240,42 +162,51 @@ bool MakeReference(const ModelView& iModel, const CellView& iCell, TEVGNQualifie
   return true;
 }
 
-void WriteReferenceJson(const ModelView& iModel, const CellView& iCell,
-                        const TEVGNQualifiedReference& iReference, const std::vector<std::uint8_t>& iRecord,
-                        std::ostream& iOut) {
+bool WriteReferenceJson(const ModelView& iModel, const CellView& iCell,
+                        const TEVGNQualifiedReference& iReference, std::ostream& iOut, std::string& oError) {
   const BodyView* body = BodyOf(iModel, iCell);
-  JsonWriter json(iOut);
-  json.BeginObject();
-  json.Member("format", kJsonFormat);
-  json.Member("model", iModel.Path());
-  json.Member("body", body ? body->name : std::string());
-  json.Member("cell", iCell.label);
-  json.Member("kind", DimensionName(iReference.kind));
-  json.Key("name");
-  json.BeginArray();
-  for (const std::string& text : iReference.name) json.String(text);
-  json.EndArray();
-  json.Key("strong");
-  json.Bool(iReference.strong);
-  json.Key("neighbourhood");
-  json.BeginArray();
-  for (const TEVGNQualifiedReference::Group& group : iReference.neighbourhood) {
-    json.BeginObject();
-    json.Member("role", RoleName(group.role));
-    json.Key("names");
-    json.BeginArray();
-    for (const std::vector<std::string>& neighbour : group.names) {
-      json.BeginArray();
-      for (const std::string& text : neighbour) json.String(text);
-      json.EndArray();
-    }
-    json.EndArray();
-    json.EndObject();
+  std::vector<TEVGNQualifiedReference::JsonMember> own(4);
+  own[0].key = "format";
+  own[0].number = kJsonFormat;
+  own[0].isNumber = true;
+  own[1].key = "model";
+  own[1].text = iModel.Path();
+  own[2].key = "body";
+  own[2].text = body ? body->name : std::string();
+  own[3].key = "cell";
+  own[3].text = iCell.label;
+  std::string text;
+  TraceCapture capture;
+  if (FAILED(iReference.WriteJson(text, own))) {
+    oError = "the library gives no JSON form of the reference of " + Printable(iCell.label);
+    for (const TEVSysTrace& trace : capture.Traces()) oError += "\n  " + DescribeTrace(trace);
+    return false;
   }
-  json.EndArray();
-  json.Member("record", ToHex(iRecord));
-  json.EndObject();
-  json.Finish();
+  iOut << text;
+  iOut.flush();
+  return true;
+}
+
+bool ReadReferenceJson(std::string_view iText, const std::string& iSource,
+                       TEVGNQualifiedReference& oReference, std::string& oBody, std::string& oError) {
+  oBody.clear();
+  const auto refuse = [&](std::size_t iAt, const std::string& iWhat) {
+    oReference = TEVGNQualifiedReference();
+    const TextPosition at = PositionOfOffset(iText, std::min(iAt, iText.size()));
+    oError = iSource + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " + iWhat;
+    return false;
+  };
+  std::vector<TEVGNQualifiedReference::JsonMember> own;
+  std::string why;
+  std::size_t at = 0;
+  if (FAILED(TEVGNQualifiedReference::ReadJson(iText, kOwnKeys, oReference, own, why, at)))
+    return refuse(at, why);
+  for (const TEVGNQualifiedReference::JsonMember& member : own) {
+    if (member.key == "format" && !(member.isNumber && member.number == kJsonFormat))
+      return refuse(member.at, "the JSON form needs \"format\": 1");
+    if (member.key == "body" && !member.isNumber) oBody = member.text;
+  }
+  return true;
 }
 
 bool ReadReference(const std::string& iBytes, const std::string& iPath, TEVGNQualifiedReference& oReference,
@@ -287,7 +218,8 @@ bool ReadReference(const std::string& iBytes, const std::string& iPath, TEVGNQua
   if (iBytes.compare(0, sizeof kRecordStart - 1, kRecordStart) == 0) {
     record.assign(iBytes.begin(), iBytes.end());
   } else if (first != std::string::npos && iBytes[first] == '{') {
-    return ReadJsonForm(iBytes, iPath, oReference, oBody, oError);
+    TraceCapture quiet;  // a refused form is reported here, not as library traces
+    return ReadReferenceJson(iBytes, iPath, oReference, oBody, oError);
   } else if (first == std::string::npos) {
     oError = iPath + ": empty: no reference";
     return false;

@@ -33,11 +33,19 @@ bool FromHex(std::string_view iText, std::vector<std::uint8_t>& oBytes);
 bool MakeReference(const ModelView& iModel, const CellView& iCell, TEVGNQualifiedReference& oReference,
                    std::string& oError);
 
-// The JSON form of the reference (docs/ref.schema.json): where it was made, its kind, name, strength,
-// neighbourhood, and its record in hex, which is what a reader takes.
-void WriteReferenceJson(const ModelView& iModel, const CellView& iCell,
-                        const TEVGNQualifiedReference& iReference, const std::vector<std::uint8_t>& iRecord,
-                        std::ostream& iOut);
+// The JSON form of the reference (docs/ref.schema.json): where it was made (the tool's format, the
+// model, the body, the cell), then the library's JSON form: its version, kind, name, strength,
+// neighbourhood and its record in hex. False, with a message, when the library gives none (a name that
+// is not UTF-8: the record holds it, JSON cannot).
+bool WriteReferenceJson(const ModelView& iModel, const CellView& iCell,
+                        const TEVGNQualifiedReference& iReference, std::ostream& iOut, std::string& oError);
+
+// A reference read from its JSON form, as the tool writes it or as the library alone writes it (no
+// "format": one that is there must be 1): the library reads it, and refuses it when its members do not
+// say what its record says. oBody is the body it was made in, when it says. False for a damaged form,
+// with a message "SOURCE:LINE:COLUMN: what is wrong" (and the library's traces, to the caller's sink).
+bool ReadReferenceJson(std::string_view iText, const std::string& iSource,
+                       TEVGNQualifiedReference& oReference, std::string& oBody, std::string& oError);
 
 // A reference read from a file's bytes: a record, its hex, or the JSON form (then oBody is the body the
 // reference was made in, else it is left empty). False for damaged input, with a message that starts with

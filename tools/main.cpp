@@ -251,7 +251,10 @@ int Ref(const Options& iOptions) {
     return kNamingFailure;
   }
   if (iOptions.json) {
-    WriteReferenceJson(view, *cell, reference, record, std::cout);
+    if (!WriteReferenceJson(view, *cell, reference, std::cout, error)) {
+      std::cerr << "tevgn: " << error << "\n";
+      return kNamingFailure;
+    }
   } else if (iOptions.output.empty()) {
     std::cout << ToHex(record) << "\n";
   } else {

@@ -1,5 +1,8 @@
 """Qualified references: made from a model's cells, written as records and read back, resolved."""
 
+import json
+import subprocess
+
 import pytest
 
 import tevgn
@@ -104,3 +107,46 @@ def test_references_across_a_recompute(before_path, after_path):
     assert after.resolve_reference(unbound, body="Pad").cell.label == equal[0]
     with pytest.raises(KeyError):
         after.resolve_reference(front, body="Nope")
+
+
+def test_references_round_trip_through_their_json_form(square):
+    model = tevgn.load_model(str(square("named")))
+    for cell in model.body("Square"):
+        reference = cell.reference()
+        text = reference.to_json()
+        form = json.loads(text)
+        assert list(form)[:3] == ["body", "version", "kind"]
+        assert (form["body"], form["kind"], tuple(form["name"])) == ("Square", cell.kind, cell.name.content)
+        assert [(g["role"], g["names"]) for g in form["neighbourhood"]] == [
+            (g.role, g.names) for g in reference.neighbourhood
+        ]
+        again = tevgn.Reference.from_json(text)
+        assert again == reference and again.body == "Square"
+        assert again.to_json() == text
+
+
+def test_what_the_tool_writes_as_json_reads_with_its_body(tool, saved_models):
+    before, _ = saved_models
+    written = subprocess.run(
+        [tool, "ref", str(before), "Pad.e12", "--json"], capture_output=True, text=True, check=True
+    )
+    from_tool = tevgn.Reference.from_json(written.stdout)
+    assert from_tool == tevgn.load_model(str(before)).cell("Pad.e12").reference()
+    assert from_tool.body == "Pad"
+
+
+@pytest.mark.parametrize(
+    "edit, message",
+    [
+        (lambda f: f.update(name=["other"]), r"<json>:5:11: \"name\" does not say what the record says"),
+        (lambda f: f.update(colour="red"), r"<json>:\d+:3: an unknown member \"colour\""),
+        (lambda f: f.update(version=2), r"<json>:3:14: an unknown reference version 2"),
+        (lambda f: f.update(record=f["record"][:-2]), r"the \"record\" is refused: .*checksum mismatch"),
+    ],
+)
+def test_a_damaged_json_form_raises_with_where_and_what(square, edit, message):
+    form = json.loads(tevgn.load_model(str(square("named"))).cell("Square.f1").reference().to_json())
+    edit(form)
+    with pytest.raises(tevgn.NamingError, match=message) as raised:
+        tevgn.Reference.from_json(json.dumps(form, indent=2))
+    assert "TEVGNQualifiedReference::ReadJson" in str(raised.value)

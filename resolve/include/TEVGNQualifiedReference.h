@@ -13,11 +13,14 @@
 // binary record and back; Read refuses a damaged record with a message that says what is wrong at
 // which byte (and trace 100 to 900 of "TEVGNQualifiedReference::Read"), and allocates for no count it
 // has not first checked against the bytes left, so it takes memory in proportion to the record.
+// WriteJson and ReadJson do the same for its JSON form (below), for a feature kept as text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TEVGNModelExport.h"
@@ -65,4 +68,58 @@ class TEVGN_API TEVGNQualifiedReference {
   // oError says what is wrong and at which byte, and the trace tells which check refused it.
   [[nodiscard]] static HRESULT Read(std::span<const std::uint8_t> iRecord,
                                     TEVGNQualifiedReference& oReference, std::string& oError);
+
+  // The JSON form: one object that says the whole reference in words, so that a reader needs nothing
+  // else, and carries its record in hex as a seal:
+  //   "version": 1, "kind": "edge", "name": ["..."], "strong": true,
+  //   "neighbourhood": [{"role": "faces", "names": [["..."], []]}, ...], "record": "5445..."
+  // Kinds and roles are spelled by KindName and RoleName; a neighbour without a name is []. The layout
+  // is fixed (two spaces per level, one member or element per line, a line end after the object), so
+  // that one reference always gives the same text.
+  //
+  // A caller may put members of its own before the reference's (where the reference was made, its own
+  // format number): strings, or integers.
+  struct JsonMember {
+    std::string key;
+    std::string text;         // a string member's value
+    std::int64_t number = 0;  // an integer member's value, when isNumber
+    bool isNumber = false;
+    std::size_t at = 0;  // where a member read from a JSON form has its value (a byte offset)
+  };
+  // The largest JSON form ReadJson reads.
+  static constexpr std::size_t kMaxJsonSize = std::size_t{1} << 24;
+
+  // "vertex", "edge", "face", "volume" for the kinds 0 to 3; nullptr for any other.
+  static const char* KindName(int iKind);
+  // "outer_loop", "inner_loop", "adjacent_faces", "faces", "edges", "vertices", "shell"; nullptr for a
+  // value outside the list.
+  static const char* RoleName(Role iRole);
+
+  // Replaces oText with the reference's JSON form, after iOwn's members. E_FAIL, oText empty, for a
+  // reference that no record can hold (trace 100 of "TEVGNQualifiedReference::WriteJson"), for a string
+  // of the reference that is not well-formed UTF-8 (200: JSON cannot hold it as it is; its record can),
+  // and for a member of iOwn without key or with the key of another member (300). A string of iOwn that
+  // is not well-formed UTF-8 is written with U+FFFD for each byte that starts no sequence.
+  [[nodiscard]] HRESULT WriteJson(std::string& oText, std::span<const JsonMember> iOwn = {}) const;
+
+  // Reads a JSON form into oReference. The reader is strict: the text is UTF-8 JSON of at most
+  // kMaxJsonSize bytes; every member of the reference is there but "version" and "record" (one of the
+  // two is needed: the record holds its version), none twice, none unknown; numbers are whole and in
+  // range; strings are neither empty nor hold a NUL; only the form's own nesting is read, so no input
+  // nests deeper (a value where another kind is expected is refused at its first byte). Memory grows
+  // with the text read and with no count. When the form carries its record, the record must read and
+  // say what the members say. On failure oReference is left empty, oError says what is wrong and at
+  // which byte, and the trace of "TEVGNQualifiedReference::ReadJson" tells which check refused it:
+  // 100 too large, 200 not JSON, 300 a value of the wrong type, 400 a number out of range, 500 a member
+  // twice, 600 an unknown member, 700 a member missing, 800 a value no reference holds (a version, kind
+  // or role it does not know, an empty string), 900 a record that is refused, 1000 a member that does
+  // not say what the record says.
+  [[nodiscard]] static HRESULT ReadJson(std::string_view iText, TEVGNQualifiedReference& oReference,
+                                        std::string& oError);
+  // The same, taking also the members of a caller's own whose keys iOwnKeys lists (a string or an
+  // integer each; any other value is refused as of the wrong type) into oOwn, in the order of the text.
+  // oError then says what is wrong without the place, and oErrorAt is the byte at fault.
+  [[nodiscard]] static HRESULT ReadJson(std::string_view iText, std::span<const std::string_view> iOwnKeys,
+                                        TEVGNQualifiedReference& oReference, std::vector<JsonMember>& oOwn,
+                                        std::string& oError, std::size_t& oErrorAt);
 };

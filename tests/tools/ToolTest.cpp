@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -605,6 +606,20 @@ TEST_F(ToolTest, ReferencesRoundTripThroughRecordHexAndJson) {
   EXPECT_EQ(Json(RunTool({"resolve", before, "--ref", form, "--json"}))["body"], "Pad");
   EXPECT_EQ(Json(RunTool({"resolve", before, "--ref", form, "--json", "--body", "Fillet"}))["body"],
             "Fillet");
+  // The library's form alone (none of the tool's members, keys in another order), and a form written
+  // before the tool wrote "version" (its record says it), read as the same reference.
+  json bare = reference;
+  for (const char* key : {"format", "model", "body", "cell"}) bare.erase(key);
+  json unversioned = reference;
+  unversioned.erase("version");
+  for (const auto& [file, document] :
+       {std::pair{"bare.json", bare}, std::pair{"unversioned.json", unversioned}}) {
+    SCOPED_TRACE(file);
+    WriteFile(local.File(file), document.dump(1));
+    json answer = Json(RunTool({"resolve", before, "--ref", local.File(file), "--json", "--body", "Pad"}));
+    answer.erase("reference");
+    EXPECT_EQ(answer, answers[0]);
+  }
   const ToolResult which = RunTool({"resolve", before, "--ref", hex});
   EXPECT_EQ(which.exitCode, 2);
   EXPECT_EQ(which.err, "tevgn: " + before + " has 3 bodies: say which with --body\n");
@@ -630,11 +645,9 @@ TEST_F(ToolTest, DamagedReferencesAreRefusedWithTheirMessage) {
   const std::string strong = parsed["strong"] ? "\"strong\": true" : "\"strong\": false";
   const std::string weak = parsed["strong"] ? "\"strong\": false" : "\"strong\": true";
   // Where the record's value starts in the JSON form.
-  const std::string atRecord =
-      ":" +
-      std::to_string(
-          std::count(form.begin(), form.begin() + static_cast<long>(form.find("\"record\"")), '\n') + 1) +
-      ":13: ";
+  const long recordLine =
+      std::count(form.begin(), form.begin() + static_cast<long>(form.find("\"record\"")), '\n') + 1;
+  const std::string atRecord = ":" + std::to_string(recordLine) + ":13: ";
   struct Damage {
     const char* what;
     std::string content;
@@ -648,20 +661,22 @@ TEST_F(ToolTest, DamagedReferencesAreRefusedWithTheirMessage) {
        ": neither a reference record, nor its hex, nor its JSON form"},
       {"text", "Pad.f3\n", ": neither a reference record, nor its hex, nor its JSON form"},
       {"nothing", "\n", ": empty: no reference"},
-      {"JSON cut short", form.substr(0, 30),
-       ":3:14: not JSON: syntax error while parsing value - invalid string: missing closing quote"},
+      {"JSON cut short", form.substr(0, 30), ":3:12: a string without its closing quote"},
       {"another format", edited("\"format\": 1", "\"format\": 2"),
        ":2:13: the JSON form needs \"format\": 1"},
-      {"no record", edited("\"record\"", "\"recorde\""), ":1:1: the JSON form needs its \"record\", in hex"},
+      {"an unknown member", edited("\"record\"", "\"recorde\""),
+       ":" + std::to_string(recordLine) + ":3: an unknown member \"recorde\""},
+      {"a member twice", edited("\"strong\"", "\"kind\": \"edge\",\n  \"strong\""),
+       ":12:3: the member \"kind\" a second time"},
       {"a record that is not hex", edited("\"record\": \"", "\"record\": \"zz"),
        atRecord + "the \"record\" is not hex (pairs of 0-9, a-f)"},
       {"a damaged record", edited("\"record\": \"5445", "\"record\": \"5444"),
-       atRecord + "the \"record\" is refused: not a reference record (bad magic) at byte 0"},
+       atRecord + "the \"record\" is refused: not a reference record (bad magic) at byte 0 of the record"},
       {"an edited name", edited(parsed["name"][0].get<std::string>(), std::string(32, 'a')),
-       ":7:11: \"name\" does not say what the record says"},
-      {"an edited strength", edited(strong, weak), ":11:13: \"strong\" does not say what the record says"},
+       ":8:11: \"name\" does not say what the record says"},
+      {"an edited strength", edited(strong, weak), ":12:13: \"strong\" does not say what the record says"},
       {"a number beyond a double", edited("\"format\": 1", "\"format\": 1e999"),
-       ": not a reference: number overflow parsing '1e999'"},
+       ":2:13: \"format\" must be a whole number, without fraction or exponent"},
   };
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.what);
@@ -739,6 +754,39 @@ TEST_F(ToolTest, DemoRunsTheExampleHistories) {
   EXPECT_THAT(result.out, HasSubstr("Inspect the models with: " + std::string(TEVGN_TOOL_PATH) + " dump " +
                                     local.File("block-pad-fillet.model") + "\n"));
   EXPECT_THAT(result.out, HasSubstr(std::string(TEVGN_TOOL_PATH) + " diff "));
+
+  // Each piece of the cut edge, which the report calls ambiguous: the demo says where its reference,
+  // made before the change, resolves after it, as `resolve --ref` answers, and why (the vertices of the
+  // cell found, which the other piece lacks, and the margin).
+  EXPECT_THAT(result.out, HasSubstr("  ambiguous Fillet.e12  = Fillet.e20, Fillet.e21\n"));
+  const std::string made = local.File("block-pad-fillet.model");
+  const std::string recomputed = local.File("block-pad-fillet-changed.model");
+  const std::map<std::string, json> cells = Cells(Json(RunTool({"dump", recomputed, "--json"})), "Fillet");
+  std::set<std::string> found;
+  for (const char* piece : {"Fillet.e12", "Fillet.e13"}) {
+    SCOPED_TRACE(piece);
+    const std::string file = WriteReference(local, std::string(piece) + ".json", made, piece, {"--json"});
+    const json answer = Json(RunTool({"resolve", recomputed, "--ref", file, "--json"}));
+    ASSERT_EQ(answer["verdict"], "resolved");
+    ASSERT_EQ(answer["candidates"].size(), 2u);
+    const std::string cell = answer["cell"];
+    const std::string other = answer["candidates"][1]["cell"];
+    found.insert(cell);
+    const auto three = [](const json& iValue) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%.3f", iValue.get<double>());
+      return std::string(text);
+    };
+    const json& vertices = cells.at(cell)["boundary"][0];
+    ASSERT_EQ(vertices.size(), 2u);
+    EXPECT_THAT(result.out, HasSubstr("  " + std::string(piece) + " (edge, strong) -> resolved " + cell +
+                                      ": score " + three(answer["candidates"][0]["score"]) + " against " +
+                                      three(answer["candidates"][1]["score"]) + " (" + other + "), margin " +
+                                      three(answer["margin"]) + "\n    decided by its vertices " +
+                                      vertices[0].get<std::string>() + " and " +
+                                      vertices[1].get<std::string>() + ", which " + other + " lacks\n"));
+  }
+  EXPECT_EQ(found.size(), 2u);
 
   // In a new temporary folder: the output says it stays.
   const ToolResult temporary = RunTool({"demo"}, {"TMPDIR=" + local.Path()});
@@ -823,7 +871,7 @@ TEST_F(ToolTest, CommandLineMistakesAreNamed) {
 std::set<std::string> TracePointsOfTheSources() {
   const std::regex call(R"(TEVGN(?:Fail|Trace)\(\s*([0-9]+)\s*,\s*"([^"]+)\"\s*\))");
   std::set<std::string> points;
-  for (const char* layer : {"names", "attributes", "session"})
+  for (const char* layer : {"names", "attributes", "session", "resolve"})
     for (const auto& entry :
          std::filesystem::recursive_directory_iterator(std::string(TEVGN_SOURCE_DIR) + "/" + layer)) {
       const std::string text = ReadFile(entry.path().string());
