@@ -423,8 +423,20 @@ HRESULT TEVGNResolver::Resolve(const TEVGNQualifiedReference& iReference,
       }
       divided = total > 0.0 ? divided / total : 0.0;
     }
-    const bool take = (equalName && answer.candidates.size() == 1) ||
-                      (answer.margin >= kTEVGNResolveMargin && divided < kTEVGNResolveMargin);
+    // The one cell with an equal name is taken on its name, unless the two neighbourhoods are mostly
+    // strangers: at most half of the stored neighbours are around it, and at most half of its own named
+    // neighbours are among the stored ones. That is another cell named alike (the second floor of a cut
+    // whose sketch gained a profile is named like the first), not this one with some neighbours gone.
+    const bool alone = answer.candidates.size() == 1;
+    bool strangers = false;
+    if (alone && !features.empty()) {
+      int own = 0;
+      for (const Neighbour& neighbour : index.Neighbours(best.position)) own += neighbour.second >= 0;
+      strangers = 2 * best.found <= best.stored && 2 * best.found <= own;
+    }
+    const bool take = alone && equalName
+                          ? !strangers
+                          : answer.margin >= kTEVGNResolveMargin && divided < kTEVGNResolveMargin;
     if (take) {
       answer.outcome = TEVGNResolution::Outcome::kResolved;
       answer.position = best.position;
@@ -442,6 +454,7 @@ HRESULT TEVGNResolver::Resolve(const TEVGNQualifiedReference& iReference,
     std::snprintf(
         line, sizeof line, "%s name, %zu candidate(s), best score %.3f (%d of %d neighbours), margin %.3f",
         equalName ? "equal" : "related", found.size(), best.score, best.found, best.stored, answer.margin);
+    if (strangers) divide = "; its neighbourhood is mostly another's: only suggested";
     if (divided >= kTEVGNResolveMargin) {
       char share[120];
       std::snprintf(share, sizeof share,
