@@ -404,13 +404,40 @@ HRESULT TEVGNResolver::Resolve(const TEVGNQualifiedReference& iReference,
   std::vector<std::vector<char>> found;
   std::vector<double> weights;
   char line[160];
+  std::string divide;  // why a lead was not taken
   if (!cells.empty()) {
     answer.candidates = index.Score(features, cells, found, weights);
     const TEVGNResolution::Candidate& best = answer.candidates.front();
     const double next = answer.candidates.size() > 1 ? answer.candidates[1].score : 0.0;
     answer.margin = best.score - next;
     const bool equalName = answer.basis == TEVGNResolution::Basis::kEqualName;
-    if ((equalName && answer.candidates.size() == 1) || answer.margin >= kTEVGNResolveMargin) {
+    // What the next candidate has of the stored neighbourhood and the leader lacks, as a share of the
+    // stored weight: when that much of the cell went to another candidate, the cell was cut between
+    // them (or joined from them, in the other direction), and taking the leader would be a guess.
+    double divided = 0.0;
+    if (found.size() > 1) {
+      double total = 0.0;
+      for (std::size_t f = 0; f < features.size(); ++f) {
+        total += weights[f];
+        if (found[1][f] && !found[0][f]) divided += weights[f];
+      }
+      divided = total > 0.0 ? divided / total : 0.0;
+    }
+    // The one cell with an equal name is taken on its name, unless the two neighbourhoods are mostly
+    // strangers: at most half of the stored neighbours are around it, and at most half of its own named
+    // neighbours are among the stored ones. That is another cell named alike (the second floor of a cut
+    // whose sketch gained a profile is named like the first), not this one with some neighbours gone.
+    const bool alone = answer.candidates.size() == 1;
+    bool strangers = false;
+    if (alone && !features.empty()) {
+      int own = 0;
+      for (const Neighbour& neighbour : index.Neighbours(best.position)) own += neighbour.second >= 0;
+      strangers = 2 * best.found <= best.stored && 2 * best.found <= own;
+    }
+    const bool take = alone && equalName
+                          ? !strangers
+                          : answer.margin >= kTEVGNResolveMargin && divided < kTEVGNResolveMargin;
+    if (take) {
       answer.outcome = TEVGNResolution::Outcome::kResolved;
       answer.position = best.position;
     } else if (answer.candidates.size() > 1) {
@@ -427,6 +454,13 @@ HRESULT TEVGNResolver::Resolve(const TEVGNQualifiedReference& iReference,
     std::snprintf(
         line, sizeof line, "%s name, %zu candidate(s), best score %.3f (%d of %d neighbours), margin %.3f",
         equalName ? "equal" : "related", found.size(), best.score, best.found, best.stored, answer.margin);
+    if (strangers) divide = "; its neighbourhood is mostly another's: only suggested";
+    if (divided >= kTEVGNResolveMargin) {
+      char share[120];
+      std::snprintf(share, sizeof share,
+                    "; the next holds %.3f of the stored weight that the best lacks: divided", divided);
+      divide = share;
+    }
   } else {
     answer.basis = TEVGNResolution::Basis::kNeighbourhood;
     answer.outcome = TEVGNResolution::Outcome::kLost;
@@ -446,6 +480,7 @@ HRESULT TEVGNResolver::Resolve(const TEVGNQualifiedReference& iReference,
                   answer.suggestions.size());
   }
   answer.why = line;
+  answer.why += divide;
   for (const TEVGNResolution::Decider& decider : answer.deciders)
     answer.why += std::string("; ") + RoleText(decider.role) + " " + Joined(decider.name) + " decided";
   oResolution = std::move(answer);

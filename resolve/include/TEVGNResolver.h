@@ -17,14 +17,18 @@
 // score is the weight found over the weight stored, 0 to 1. A neighbour that is nowhere keeps the
 // highest weight in the sum stored, so it lowers every score alike and rejects no candidate. A
 // candidate is not marked down for neighbours the stored cell lacked (a piece of a split gains the cut).
-//   resolved:  one candidate whose score leads the next by at least kTEVGNResolveMargin, or the one
-//              cell with an equal name whatever its score (the name alone is the evidence today's
-//              names give);
-//   ambiguous: several candidates without such a lead: all of them, ranked, with their scores;
-//   lost:      no candidate, or one related cell that scores below the margin. Suggestions then: the
-//              related cells, and, when no cell of the kind shares a string with the name (the cell was
-//              renamed), the cells of the kind around the stored neighbours, ranked by score. They are
-//              offered, never taken.
+//   resolved:  one candidate whose score leads the next by at least kTEVGNResolveMargin, unless the
+//              next has that share of the stored weight that the leader lacks, or the one cell with an
+//              equal name (the name alone is the evidence today's names give) unless the two
+//              neighbourhoods are mostly strangers: at most half of the stored neighbours around it and
+//              at most half of its own named neighbours among the stored (another cell named alike);
+//   ambiguous: several candidates without such a lead: all of them, ranked, with their scores. Where
+//              the next holds stored neighbours that the leader lacks, the cell was cut between them
+//              (or they were joined into it): taking the leader would be a guess;
+//   lost:      no candidate, one related cell that scores below the margin, or one equal-named cell
+//              whose neighbourhood is mostly another's. Suggestions then: those cells, and, when no cell
+//              of the kind shares a string with the name (the cell was renamed), the cells of the kind
+//              around the stored neighbours, ranked by score. They are offered, never taken.
 // Every answer says why: the basis, the margin, and the stored neighbours that decided between the
 // leader and the next (found around the leader, not around the next).
 #pragma once
