@@ -89,8 +89,8 @@ class TEVGN_API TEVGNStabilityReport {
   // lines without suggestions. The two managers may be one. E_FAIL when a body cannot be indexed
   // (the traces of TEVGNResolver::Index, then 100 of "TEVGNStabilityReport::Compare"); the report is
   // then empty. Each body's index is valid, and the report with it, until its cells or names change.
-  [[nodiscard]] HRESULT Compare(const TEVBody_var& iOld, TEVGNNameManager& iOldManager, const TEVBody_var& iNew,
-                                TEVGNNameManager& iNewManager);
+  [[nodiscard]] HRESULT Compare(const TEVBody_var& iOld, TEVGNNameManager& iOldManager,
+                                const TEVBody_var& iNew, TEVGNNameManager& iNewManager);
 
   // The old body's named cells in body order, then the new lines in body order.
   const std::vector<TEVGNStabilityLine>& Lines() const;
@@ -103,7 +103,8 @@ class TEVGN_API TEVGNStabilityReport {
   // false), or the new cell's reference resolved in the old body (iBack true). E_FAIL (trace 100 of
   // "TEVGNStabilityReport::GetResolution") for a line without that resolution (a new line; iBack on a
   // line not judged back).
-  [[nodiscard]] HRESULT GetResolution(const TEVGNStabilityLine& iLine, bool iBack, TEVGNResolution& oResolution) const;
+  [[nodiscard]] HRESULT GetResolution(const TEVGNStabilityLine& iLine, bool iBack,
+                                      TEVGNResolution& oResolution) const;
   // The same parts without copies, for lines by the thousand: the ranked candidates (ambiguous,
   // related; the leader first when resolved), the suggestions (lost), the basis and the margin.
   std::span<const TEVGNResolution::Candidate> Candidates(const TEVGNStabilityLine& iLine) const;
@@ -128,6 +129,7 @@ class TEVGN_API TEVGNStabilityReport {
     int oldBody = -1;  // index in the old list; -1: only in the new model
     int newBody = -1;  // index in the new list; -1: only in the old model
     Pairing pairing = Pairing::kUnpaired;
+    bool operator==(const BodyPair&) const = default;
   };
   // The final results are paired with each other, whatever their labels and operations (a reorder of
   // features changes which operation comes last). Every other body is paired with the body of the
@@ -137,10 +139,12 @@ class TEVGN_API TEVGNStabilityReport {
   // the new model's unpaired bodies in theirs.
   static std::vector<BodyPair> PairBodies(std::span<const BodyInfo> iOld, std::span<const BodyInfo> iNew);
 
+  // "kept", "kept with changes", "ambiguous", "related", "lost", "new"; and "final result",
+  // "operation", "label", "unpaired".
+  static const char* VerdictName(TEVGNVerdict iVerdict);
+  static const char* PairingName(Pairing iPairing);
+
  private:
   class Data;
   std::unique_ptr<Data> _data;
 };
-
-const char* TEVGNVerdictName(TEVGNVerdict iVerdict);
-const char* TEVGNPairingName(TEVGNStabilityReport::Pairing iPairing);
