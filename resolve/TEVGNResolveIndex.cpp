@@ -30,11 +30,18 @@ bool Shares(std::span<const std::uint32_t> iA, std::span<const std::uint32_t> iB
 
 }  // namespace
 
-std::string TEVGNResolveIndex::ContentKey(std::vector<std::string> iStrings) {
-  std::sort(iStrings.begin(), iStrings.end());
-  iStrings.erase(std::unique(iStrings.begin(), iStrings.end()), iStrings.end());
+std::string TEVGNResolveIndex::ContentKey(const std::vector<std::string>& iStrings) {
   std::string key;
-  for (const std::string& text : iStrings) {
+  if (iStrings.size() == 1) {  // most names: no sort, no copy of the strings
+    key.reserve(iStrings.front().size() + 1);
+    key += iStrings.front();
+    key += '\0';
+    return key;
+  }
+  std::vector<std::string_view> sorted(iStrings.begin(), iStrings.end());
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  for (const std::string_view text : sorted) {
     key += text;
     key += '\0';
   }
@@ -71,6 +78,11 @@ HRESULT TEVGNResolveIndex::Build(const TEVBody_var& iBody, TEVGNNameManager& iMa
   index->nameOf.assign(static_cast<std::size_t>(count) + 1, -1);
   index->dimensionOf.assign(static_cast<std::size_t>(count) + 1, 0);
   std::unordered_map<const TEVGNName*, int> byObject;  // names shared by cells are read once
+  // Room for a name per cell from the start: growing the tables, each rehash a walk over every node,
+  // cost more than the lookups.
+  byObject.reserve(static_cast<std::size_t>(count));
+  index->nameByKey.reserve(static_cast<std::size_t>(count));
+  index->stringIds.reserve(static_cast<std::size_t>(count));
   for (int position = 1; position <= count; ++position) {
     TEVCell* cell = iBody->GetCell(position);
     index->dimensionOf[static_cast<std::size_t>(position)] = static_cast<std::uint8_t>(cell->GetDimension());
@@ -202,10 +214,10 @@ void TEVGNResolveIndex::Score(std::span<const TEVGNResolveFeature> iFeatures,
   };
   rowOf(0, oFirst);
   rowOf(1, oSecond);
-  std::vector<TEVGNResolution::Candidate> sorted;
-  sorted.reserve(row.size());
+  std::vector<TEVGNResolution::Candidate>& sorted = ioScratch.scored;
+  sorted.clear();
   for (const std::uint32_t c : row) sorted.push_back(oRanked[c]);
-  oRanked = std::move(sorted);
+  oRanked.assign(sorted.begin(), sorted.end());
 }
 
 std::vector<std::uint32_t> TEVGNResolveIndex::AroundNeighbours(std::span<const TEVGNResolveFeature> iFeatures,
@@ -240,8 +252,16 @@ std::vector<std::uint32_t> TEVGNResolveIndex::AroundNeighbours(std::span<const T
 void TEVGNResolveIndex::Judge(int iKind, int iEqualName, std::span<const std::uint32_t> iNameStringIds,
                               std::span<const TEVGNResolveFeature> iFeatures, TEVGNResolveScratch& ioScratch,
                               TEVGNResolveAnswer& oAnswer) const {
-  oAnswer = TEVGNResolveAnswer();
+  // Cleared, not replaced: a caller that judges cell after cell keeps the vectors' room.
   TEVGNResolveAnswer& answer = oAnswer;
+  answer.outcome = TEVGNResolution::Outcome::kLost;
+  answer.position = 0;
+  answer.margin = 0.0;
+  answer.candidates.clear();
+  answer.suggestions.clear();
+  answer.deciders.clear();
+  answer.scored = 0;
+  answer.best = TEVGNResolution::Candidate();
   // The candidates: equal names, else related ones, of the reference's kind.
   std::vector<std::uint32_t>& cells = ioScratch.cells;
   cells.clear();
@@ -259,8 +279,9 @@ void TEVGNResolveIndex::Judge(int iKind, int iEqualName, std::span<const std::ui
     std::sort(cells.begin(), cells.end());
   }
 
-  std::vector<TEVGNFoundBy> first, second;
-  std::vector<double> weights;
+  std::vector<TEVGNFoundBy>& first = ioScratch.first;
+  std::vector<TEVGNFoundBy>& second = ioScratch.second;
+  std::vector<double>& weights = ioScratch.weights;
   const auto decide = [&] {
     // The neighbours that set the leader apart from the next (all the leader has when it is alone).
     for (std::size_t f = 0; f < iFeatures.size(); ++f)
@@ -281,17 +302,17 @@ void TEVGNResolveIndex::Judge(int iKind, int iEqualName, std::span<const std::ui
       answer.outcome = TEVGNResolution::Outcome::kAmbiguous;
     } else {
       answer.outcome = TEVGNResolution::Outcome::kLost;  // one related cell, too little of the neighbourhood
-      answer.suggestions = std::move(answer.candidates);
-      answer.candidates.clear();
+      answer.suggestions.swap(answer.candidates);
     }
     decide();
   } else {
     answer.basis = TEVGNResolution::Basis::kNeighbourhood;
     answer.outcome = TEVGNResolution::Outcome::kLost;
-    std::vector<TEVGNResolution::Candidate> pool;
+    std::vector<TEVGNResolution::Candidate>& pool = answer.candidates;  // emptied below
     Score(iFeatures, AroundNeighbours(iFeatures, iKind), pool, first, second, weights, ioScratch);
     for (std::size_t c = 0; c < pool.size() && answer.suggestions.size() < kTEVGNMaxSuggestions; ++c)
       if (pool[c].score > 0.0) answer.suggestions.push_back(pool[c]);
+    pool.clear();
     if (!answer.suggestions.empty()) {
       const double next = answer.suggestions.size() > 1 ? answer.suggestions[1].score : 0.0;
       answer.margin = answer.suggestions.front().score - next;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -40,6 +41,9 @@ struct TEVGNResolveScratch {
   std::vector<int> frequency;
   std::vector<std::uint32_t> cells;
   std::vector<std::uint32_t> order;
+  std::vector<TEVGNFoundBy> first, second, resolved;
+  std::vector<double> weights;
+  std::vector<TEVGNResolution::Candidate> scored;
 };
 
 // A resolution before it is put in words: the deciders are feature indexes with their weights, so that
@@ -77,7 +81,7 @@ class TEVGNResolveIndex {
 
   // Equal names hold the same set of strings (IsEqual), so the sorted distinct strings, joined by NUL
   // (which no string holds), are a key under which equal names meet.
-  static std::string ContentKey(std::vector<std::string> iStrings);
+  static std::string ContentKey(const std::vector<std::string>& iStrings);
 
   int Dimension(std::uint32_t iPosition) const { return dimensionOf[iPosition]; }
   int CellCount() const { return static_cast<int>(nameOf.size()) - 1; }

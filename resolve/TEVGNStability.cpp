@@ -76,12 +76,27 @@ struct KeyHash {
 
 }  // namespace
 
-// One resolution, shared by the lines whose references are equal.
+// A run of a pool's entries.
+struct Slice {
+  std::uint32_t at = 0;
+  std::uint32_t size = 0;
+};
+
+// One resolution, shared by the lines whose references are equal. Its lists are slices of the report's
+// pools (one allocation per pool, not four per cell).
 struct Judgement {
-  TEVGNResolveAnswer answer;
-  int source = 0;                      // a cell of the source body with this reference
-  std::vector<std::uint32_t> changed;  // features (named neighbours, in order) not found by equal name
-  std::vector<int> added;              // the resolved cell's named neighbours that took no feature
+  TEVGNResolution::Outcome outcome = TEVGNResolution::Outcome::kLost;
+  TEVGNResolution::Basis basis = TEVGNResolution::Basis::kNeighbourhood;
+  int position = 0;
+  double margin = 0.0;
+  std::size_t scored = 0;
+  TEVGNResolution::Candidate best;
+  int source = 0;     // a cell of the source body with this reference
+  Slice candidates;   // ranked
+  Slice suggestions;  // ranked
+  Slice deciders;     // features with their weights
+  Slice changed;      // features (named neighbours, in order) not found by equal name
+  Slice added;        // the resolved cell's named neighbours that took no feature
 };
 
 class TEVGNStabilityReport::Data {
@@ -92,11 +107,26 @@ class TEVGNStabilityReport::Data {
   std::size_t unnamedOld = 0;
   std::vector<Judgement> forward, back;
   std::vector<std::vector<int>> claims;
+  std::vector<TEVGNResolution::Candidate> candidatePool;
+  std::vector<std::pair<std::uint32_t, double>> deciderPool;
+  std::vector<std::uint32_t> changedPool;
+  std::vector<int> addedPool;
+
+  template <class T>
+  static std::span<const T> Of(const std::vector<T>& iPool, Slice iSlice) {
+    return {iPool.data() + iSlice.at, iSlice.size};
+  }
+  template <class T, class Range>
+  static Slice Append(std::vector<T>& ioPool, const Range& iRange) {
+    const Slice slice{static_cast<std::uint32_t>(ioPool.size()), static_cast<std::uint32_t>(iRange.size())};
+    ioPool.insert(ioPool.end(), iRange.begin(), iRange.end());
+    return slice;
+  }
 
   // Judges the cell of iFrom in iTo.
-  static void JudgeCell(const TEVGNResolveIndex& iFrom, const TEVGNResolveIndex& iTo, Crossing& ioCrossing,
-                        int iPosition, TEVGNResolveScratch& ioScratch,
-                        std::vector<TEVGNResolveFeature>& ioFeatures, Judgement& oJudgement) {
+  void JudgeCell(const TEVGNResolveIndex& iFrom, const TEVGNResolveIndex& iTo, Crossing& ioCrossing,
+                 int iPosition, TEVGNResolveScratch& ioScratch, std::vector<TEVGNResolveFeature>& ioFeatures,
+                 TEVGNResolveAnswer& ioAnswer, Judgement& oJudgement) {
     ioFeatures.clear();
     iFrom.ForEachNeighbour(iPosition, [&](Role iRole, int, std::uint32_t iCell) {
       const int name = iFrom.nameOf[iCell];
@@ -104,21 +134,52 @@ class TEVGNStabilityReport::Data {
       ioFeatures.push_back({iRole, ioCrossing.Strings(name), ioCrossing.Name(name)});
     });
     const int name = iFrom.nameOf[static_cast<std::size_t>(iPosition)];
-    oJudgement.source = iPosition;
     iTo.Judge(iFrom.Dimension(static_cast<std::uint32_t>(iPosition)), ioCrossing.Name(name),
-              ioCrossing.Strings(name), ioFeatures, ioScratch, oJudgement.answer);
-    const int resolved = oJudgement.answer.position;
+              ioCrossing.Strings(name), ioFeatures, ioScratch, ioAnswer);
+    oJudgement.outcome = ioAnswer.outcome;
+    oJudgement.basis = ioAnswer.basis;
+    oJudgement.position = ioAnswer.position;
+    oJudgement.margin = ioAnswer.margin;
+    oJudgement.scored = ioAnswer.scored;
+    oJudgement.best = ioAnswer.best;
+    oJudgement.source = iPosition;
+    oJudgement.candidates = Append(candidatePool, ioAnswer.candidates);
+    oJudgement.suggestions = Append(candidatePool, ioAnswer.suggestions);
+    oJudgement.deciders = Append(deciderPool, ioAnswer.deciders);
+    const int resolved = ioAnswer.position;
     if (resolved == 0) return;
-    std::vector<TEVGNFoundBy> found;
+    std::vector<TEVGNFoundBy>& found = ioScratch.resolved;
     iTo.Match(ioFeatures, resolved, ioScratch, found);
+    oJudgement.changed.at = static_cast<std::uint32_t>(changedPool.size());
     for (std::size_t f = 0; f < found.size(); ++f)
-      if (found[f] != TEVGNFoundBy::kEqualName) oJudgement.changed.push_back(static_cast<std::uint32_t>(f));
+      if (found[f] != TEVGNFoundBy::kEqualName) changedPool.push_back(static_cast<std::uint32_t>(f));
+    oJudgement.changed.size = static_cast<std::uint32_t>(changedPool.size()) - oJudgement.changed.at;
+    oJudgement.added.at = static_cast<std::uint32_t>(addedPool.size());
     std::size_t n = 0;
     iTo.ForEachNeighbour(resolved, [&](Role, int, std::uint32_t iCell) {
       if (ioScratch.neighbours[n].second >= 0 && !ioScratch.used[n])
-        oJudgement.added.push_back(static_cast<int>(iCell));
+        addedPool.push_back(static_cast<int>(iCell));
       ++n;
     });
+    oJudgement.added.size = static_cast<std::uint32_t>(addedPool.size()) - oJudgement.added.at;
+  }
+
+  // The judgement as the resolver's answer, for its words.
+  TEVGNResolveAnswer Answer(const Judgement& iJudgement) const {
+    TEVGNResolveAnswer answer;
+    answer.outcome = iJudgement.outcome;
+    answer.basis = iJudgement.basis;
+    answer.position = iJudgement.position;
+    answer.margin = iJudgement.margin;
+    answer.scored = iJudgement.scored;
+    answer.best = iJudgement.best;
+    const auto candidates = Of(candidatePool, iJudgement.candidates);
+    const auto suggestions = Of(candidatePool, iJudgement.suggestions);
+    const auto deciders = Of(deciderPool, iJudgement.deciders);
+    answer.candidates.assign(candidates.begin(), candidates.end());
+    answer.suggestions.assign(suggestions.begin(), suggestions.end());
+    answer.deciders.assign(deciders.begin(), deciders.end());
+    return answer;
   }
 
   // The named neighbours of a cell, in reference order (the features' order).
@@ -149,6 +210,7 @@ HRESULT TEVGNStabilityReport::Compare(const TEVBody_var& iOld, TEVGNNameManager&
   Crossing forward(from, to);
   Crossing backward(to, from);
   TEVGNResolveScratch scratch;
+  TEVGNResolveAnswer answer;
   std::vector<TEVGNResolveFeature> features;
   std::unordered_map<std::vector<std::int32_t>, std::uint32_t, KeyHash> shared;
   std::vector<std::int32_t> key;
@@ -179,7 +241,7 @@ HRESULT TEVGNStabilityReport::Compare(const TEVBody_var& iOld, TEVGNNameManager&
       known = &it->second;
     }
     data->forward.emplace_back();
-    Data::JudgeCell(from, to, forward, position, scratch, features, data->forward.back());
+    data->JudgeCell(from, to, forward, position, scratch, features, answer, data->forward.back());
     const std::uint32_t index = static_cast<std::uint32_t>(data->forward.size());
     if (known) *known = index;
     TEVGNStabilityLine line;
@@ -195,23 +257,23 @@ HRESULT TEVGNStabilityReport::Compare(const TEVBody_var& iOld, TEVGNNameManager&
   std::vector<char> offered(data->forward.size(), 0);
   for (TEVGNStabilityLine& line : data->lines) {
     const Judgement& judgement = data->forward[line.forward - 1];
-    const TEVGNResolveAnswer& answer = judgement.answer;
-    const bool equal = answer.basis == TEVGNResolution::Basis::kEqualName;
-    switch (answer.outcome) {
+    const bool equal = judgement.basis == TEVGNResolution::Basis::kEqualName;
+    switch (judgement.outcome) {
       case TEVGNResolution::Outcome::kResolved:
-        line.newPosition = answer.position;
+        line.newPosition = judgement.position;
         line.verdict = !equal ? TEVGNVerdict::kRelated
-                       : judgement.changed.empty() && judgement.added.empty()
+                       : judgement.changed.size == 0 && judgement.added.size == 0
                            ? TEVGNVerdict::kKept
                            : TEVGNVerdict::kKeptWithChanges;
-        taken[static_cast<std::size_t>(answer.position)] = 1;
-        ++claimCount[static_cast<std::size_t>(answer.position)];
+        taken[static_cast<std::size_t>(judgement.position)] = 1;
+        ++claimCount[static_cast<std::size_t>(judgement.position)];
         break;
       case TEVGNResolution::Outcome::kAmbiguous:
         line.verdict = equal ? TEVGNVerdict::kAmbiguous : TEVGNVerdict::kRelated;
         if (!offered[line.forward - 1]) {
           offered[line.forward - 1] = 1;
-          for (const TEVGNResolution::Candidate& candidate : answer.candidates)
+          for (const TEVGNResolution::Candidate& candidate :
+               Data::Of(data->candidatePool, judgement.candidates))
             taken[static_cast<std::size_t>(candidate.position)] = 1;
         }
         break;
@@ -240,14 +302,14 @@ HRESULT TEVGNStabilityReport::Compare(const TEVBody_var& iOld, TEVGNNameManager&
     if (claimOf[cell] >= 0) line.claimants = data->claims[static_cast<std::size_t>(claimOf[cell])];
     if (!backOf[cell]) {
       data->back.emplace_back();
-      Data::JudgeCell(to, from, backward, line.newPosition, scratch, features, data->back.back());
+      data->JudgeCell(to, from, backward, line.newPosition, scratch, features, answer, data->back.back());
       backOf[cell] = static_cast<std::uint32_t>(data->back.size());
     }
     line.back = backOf[cell];
-    const TEVGNResolveAnswer& answer = data->back[line.back - 1].answer;
+    const Judgement& back = data->back[line.back - 1];
     line.backJudged = true;
-    line.backOutcome = answer.outcome;
-    line.backPosition = answer.position;
+    line.backOutcome = back.outcome;
+    line.backPosition = back.position;
   }
 
   for (int position = 1; position <= to.CellCount(); ++position)
@@ -298,7 +360,7 @@ HRESULT TEVGNStabilityReport::GetResolution(const TEVGNStabilityLine& iLine, boo
     });
     return std::make_pair(role, &source.names[static_cast<std::size_t>(source.nameOf[cell])].strings);
   };
-  const TEVGNResolveAnswer& answer = judgement.answer;
+  const TEVGNResolveAnswer answer = _data->Answer(judgement);
   TEVGNResolution resolution;
   resolution.outcome = answer.outcome;
   resolution.basis = answer.basis;
@@ -318,32 +380,32 @@ HRESULT TEVGNStabilityReport::GetResolution(const TEVGNStabilityLine& iLine, boo
 std::span<const TEVGNResolution::Candidate> TEVGNStabilityReport::Candidates(
     const TEVGNStabilityLine& iLine) const {
   if (!_data || !iLine.forward) return {};
-  return _data->forward[iLine.forward - 1].answer.candidates;
+  return Data::Of(_data->candidatePool, _data->forward[iLine.forward - 1].candidates);
 }
 
 std::span<const TEVGNResolution::Candidate> TEVGNStabilityReport::Suggestions(
     const TEVGNStabilityLine& iLine) const {
   if (!_data || !iLine.forward) return {};
-  return _data->forward[iLine.forward - 1].answer.suggestions;
+  return Data::Of(_data->candidatePool, _data->forward[iLine.forward - 1].suggestions);
 }
 
 TEVGNResolution::Basis TEVGNStabilityReport::Basis(const TEVGNStabilityLine& iLine) const {
   if (!_data || !iLine.forward) return TEVGNResolution::Basis::kNeighbourhood;
-  return _data->forward[iLine.forward - 1].answer.basis;
+  return _data->forward[iLine.forward - 1].basis;
 }
 
 std::vector<int> TEVGNStabilityReport::ChangedNeighbours(const TEVGNStabilityLine& iLine) const {
   std::vector<int> changed;
   if (!_data || !iLine.forward || !iLine.newPosition || !iLine.oldPosition) return changed;
   const std::vector<int> neighbours = Data::NamedNeighbours(*_data->oldIndex, iLine.oldPosition);
-  for (const std::uint32_t feature : _data->forward[iLine.forward - 1].changed)
+  for (const std::uint32_t feature : Data::Of(_data->changedPool, _data->forward[iLine.forward - 1].changed))
     changed.push_back(neighbours[feature]);
   return changed;
 }
 
 std::span<const int> TEVGNStabilityReport::AddedNeighbours(const TEVGNStabilityLine& iLine) const {
   if (!_data || !iLine.forward || !iLine.newPosition) return {};
-  return _data->forward[iLine.forward - 1].added;
+  return Data::Of(_data->addedPool, _data->forward[iLine.forward - 1].added);
 }
 
 std::vector<TEVGNStabilityReport::BodyPair> TEVGNStabilityReport::PairBodies(std::span<const BodyInfo> iOld,
