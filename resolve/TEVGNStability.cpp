@@ -325,12 +325,13 @@ HRESULT TEVGNStabilityReport::Compare(const TEVBody_var& iOld, TEVGNNameManager&
 }
 
 namespace {
-const std::vector<TEVGNStabilityLine> kNoLines;
 constexpr std::array<std::size_t, kTEVGNVerdictCount> kNoCounts{};
 }  // namespace
 
 const std::vector<TEVGNStabilityLine>& TEVGNStabilityReport::Lines() const {
-  return _data ? _data->lines : kNoLines;
+  static const std::vector<TEVGNStabilityLine>
+      none;  // made on first use: the layer has no static initialiser
+  return _data ? _data->lines : none;
 }
 
 const std::array<std::size_t, kTEVGNVerdictCount>& TEVGNStabilityReport::Counts() const {
