@@ -12,6 +12,7 @@
 #include "TEVGNName.h"
 #include "TEVGNRefPtr.h"
 #include "TEVGNResolver.h"
+#include "TEVGNStability.h"
 #include "attributes/TEVGNAttributeManager.h"
 
 namespace {
@@ -71,6 +72,12 @@ NamedGrid& Grid() {
   return grid;
 }
 
+// The same grid built again, with name objects of its own: a recompute in which nothing changed.
+NamedGrid& Recomputed() {
+  static NamedGrid grid(158);
+  return grid;
+}
+
 void BM_ResolveIndexBody(benchmark::State& ioState) {
   NamedGrid& grid = Grid();
   for (auto _ : ioState) {
@@ -111,5 +118,27 @@ void BM_ResolveReference(benchmark::State& ioState) {
   ioState.counters["cells"] = grid.body->GetCellCount();
 }
 BENCHMARK(BM_ResolveReference)->Unit(benchmark::kMicrosecond);
+
+// The whole stability report between the grid and its recompute: both bodies indexed, every named cell's
+// reference resolved in the other body, and each cell resolved to judged back. Every cell must be kept
+// (the two faces of each name are told apart by their edges).
+void BM_StabilityReport(benchmark::State& ioState) {
+  NamedGrid& before = Grid();
+  NamedGrid& after = Recomputed();
+  const int cells = before.body->GetCellCount();
+  for (auto _ : ioState) {
+    TEVGNStabilityReport report;
+    BenchRequire(report.Compare(before.body, *before.manager, after.body, *after.manager),
+                 "TEVGNStabilityReport::Compare");
+    if (report.Counts()[static_cast<std::size_t>(TEVGNVerdict::kKept)] != static_cast<std::size_t>(cells))
+      BenchRequire(E_FAIL, "every cell kept");
+    benchmark::DoNotOptimize(report);
+  }
+  ioState.counters["cells"] = cells;
+  ioState.counters["ns_per_cell"] =
+      benchmark::Counter(static_cast<double>(cells) * static_cast<double>(ioState.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_StabilityReport)->Unit(benchmark::kMillisecond);
 
 }  // namespace

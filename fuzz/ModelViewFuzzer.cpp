@@ -85,12 +85,15 @@ void Check(const unsigned char* iBytes, std::size_t iSize) {
   for (const tevgn::BodyStability& body : tevgn::CompareModels(view, again, nullptr)) {
     if (!body.oldBody || bodiesByName[body.oldBody->name] != 1) continue;
     if (!body.newBody) Fail("a body is not found again", body.oldBody->name);
-    for (const tevgn::StabilityLine& line : body.lines) {
+    if (!body.report) continue;  // a body whose names cannot be read is reported so, not judged
+    for (const TEVGNStabilityLine& line : body.report->Lines()) {
+      if (!line.oldPosition) continue;
+      const tevgn::CellView& cell = body.oldBody->cells[static_cast<std::size_t>(line.oldPosition - 1)];
       // A damaged name may not equal itself (the library's verdict): only the others must be found.
       bool self = false;
-      if (!line.oldCell || FAILED(line.oldCell->name->IsEqual(line.oldCell->name, self)) || !self) continue;
-      if (line.status != tevgn::Stability::kKept && line.status != tevgn::Stability::kAmbiguous)
-        Fail("a name is not found again in the same model", line.oldCell->label);
+      if (!cell.name || FAILED(cell.name->IsEqual(cell.name, self)) || !self) continue;
+      if (line.verdict != tevgn::Stability::kKept && line.verdict != tevgn::Stability::kAmbiguous)
+        Fail("a name is not found again in the same model", cell.label);
     }
   }
 }

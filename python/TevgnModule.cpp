@@ -567,36 +567,61 @@ class Model {
   std::shared_ptr<ModelState> _state;
 };
 
-// The stability of every name between two models, from the tool's CompareModels.
+// The stability of every name between two models, from the tool's CompareModels (the library's report).
 py::list Diff(const Model& iOld, const Model& iNew, const std::optional<std::string>& iBody) {
   const tevgn::ModelView& before = iOld.Shared().View();
   const tevgn::ModelView& after = iNew.Shared().View();
   const std::vector<tevgn::BodyStability> bodies =
       tevgn::CompareModels(before, after, iBody ? &*iBody : nullptr);
-  const auto labels = [](const std::vector<const tevgn::CellView*>& iCells) {
-    py::list list;
-    for (const tevgn::CellView* cell : iCells) list.append(cell->label);
-    return list;
-  };
   py::list result;
   for (const tevgn::BodyStability& body : bodies) {
+    if (!body.error.empty()) throw std::runtime_error(body.error);
+    const auto oldLabel = [&](int iPosition) {
+      return py::str(body.oldBody->cells[static_cast<std::size_t>(iPosition - 1)].label);
+    };
+    const auto newLabel = [&](int iPosition) {
+      return py::str(body.newBody->cells[static_cast<std::size_t>(iPosition - 1)].label);
+    };
     py::dict entry;
     entry["old_body"] = body.oldBody ? py::object(py::str(body.oldBody->name)) : py::object(py::none());
     entry["new_body"] = body.newBody ? py::object(py::str(body.newBody->name)) : py::object(py::none());
+    entry["pairing"] = tevgn::PairingName(body.pairing);
     py::list lines;
-    for (const tevgn::StabilityLine& line : body.lines) {
+    const TEVGNStabilityReport& report = *body.report;
+    for (const TEVGNStabilityLine& line : report.Lines()) {
       py::dict item;
-      item["verdict"] = tevgn::StabilityName(line.status);
-      item["old"] = line.oldCell ? py::object(py::str(line.oldCell->label)) : py::object(py::none());
-      item["new"] = labels(tevgn::NewCells(body, line));
+      item["verdict"] = tevgn::StabilityName(line.verdict);
+      item["old"] = line.oldPosition ? py::object(oldLabel(line.oldPosition)) : py::object(py::none());
+      py::list cells;
+      py::list candidates;
+      const bool lost = line.verdict == TEVGNVerdict::kLost;
+      for (const TEVGNResolution::Candidate& candidate :
+           lost ? report.Suggestions(line) : report.Candidates(line))
+        candidates.append(py::make_tuple(newLabel(candidate.position), candidate.score));
+      if (line.newPosition) {
+        cells.append(newLabel(line.newPosition));
+      } else if (!lost) {
+        for (const TEVGNResolution::Candidate& candidate : report.Candidates(line))
+          cells.append(newLabel(candidate.position));
+      }
+      item["new"] = std::move(cells);
+      item["candidates"] = std::move(candidates);
+      py::list claimed;
+      for (const int cell : line.claimants)
+        if (cell != line.oldPosition) claimed.append(oldLabel(cell));
+      item["claimed_with"] = std::move(claimed);
+      item["one_to_one"] = line.OneToOne();
+      item["back"] = line.backPosition ? py::object(oldLabel(line.backPosition)) : py::object(py::none());
+      TEVGNResolution resolution;
+      item["why"] = SUCCEEDED(report.GetResolution(line, false, resolution))
+                        ? py::object(py::str(resolution.why))
+                        : py::object(py::none());
       lines.append(std::move(item));
     }
     entry["lines"] = std::move(lines);
     py::dict counts;
-    for (const tevgn::Stability status :
-         {tevgn::Stability::kKept, tevgn::Stability::kAmbiguous, tevgn::Stability::kRelated,
-          tevgn::Stability::kLost, tevgn::Stability::kNew})
-      counts[tevgn::StabilityName(status)] = body.counts[static_cast<std::size_t>(status)];
+    for (std::size_t s = 0; s < tevgn::kStabilityCount; ++s)
+      counts[tevgn::StabilityName(static_cast<tevgn::Stability>(s))] = body.counts[s];
     entry["counts"] = std::move(counts);
     entry["unnamed_old"] = body.unnamedOld;
     result.append(std::move(entry));
@@ -890,9 +915,10 @@ PYBIND11_MODULE(tevgn, m) {
         "IdentifierOnlyWarning (an error with strict=True). `source` names a text or dict in messages.");
   m.def("load_model", &Model::Load, py::arg("path"), "Loads a model file. Raises ModelFileError.");
   m.def("diff", &Diff, py::arg("old"), py::arg("new"), py::arg("body") = py::none(),
-        "For every body pair (by name): each named cell of `old` kept, ambiguous, related or lost, then the "
-        "new "
-        "names, and the counts: the verdicts of `tevgn diff`.");
+        "For every body pair (final results, then by operation, by label where a model records none): each "
+        "named cell of `old` kept, kept_with_changes, ambiguous, related or lost by its qualified reference, "
+        "then the new cells, and the counts: the verdicts of `tevgn diff`, with candidates, claims, the way "
+        "back and the why.");
   m.def(
       "describe_trace",
       [](int iCode, const std::string& iName) {

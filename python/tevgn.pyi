@@ -148,13 +148,19 @@ class Resolved(TypedDict):
     bodies: list[ResolvedBody]
 
 class DiffLine(TypedDict):
-    verdict: str  # "kept", "ambiguous", "related", "lost" or "new"
+    verdict: str  # "kept", "kept_with_changes", "ambiguous", "related", "lost" or "new"
     old: Optional[str]
-    new: list[str]
+    new: list[str]  # the cell resolved to or the new cell, else the ranked candidates
+    candidates: list[tuple[str, float]]  # ranked with scores; a lost line's suggestions
+    claimed_with: list[str]  # the other old cells resolved to the same new cell
+    one_to_one: bool  # the new cell's reference comes back to the old cell
+    back: Optional[str]  # where the new cell's reference resolves in the old body
+    why: Optional[str]  # None on a new line
 
 class BodyDiff(TypedDict):
     old_body: Optional[str]
     new_body: Optional[str]
+    pairing: str  # "final_result", "operation", "label" or "unpaired"
     lines: list[DiffLine]
     counts: dict[str, int]
     unnamed_old: int

@@ -84,10 +84,9 @@ bool WritePieces(const ModelView& iBefore, const ModelView& iAfter, std::ostream
   for (const CellView& piece : old->cells) {
     if (!piece.attributeNumber || carriers[piece.attributeNumber] < 2) continue;
     if (first) {
-      iOut << "\nThe pieces of a split cell share one name, so the report cannot tell them apart; a "
-              "qualified\n"
-           << "reference to each (`tevgn ref`, made before the change: its name and its neighbours' names)\n"
-           << "can, in the recomputed " << kShownBody << " body:\n";
+      iOut << "\nThe pieces of a split cell share one name; the report tells them apart by the qualified\n"
+           << "reference of each (`tevgn ref`, made before the change: its name and its neighbours' names),\n"
+           << "resolved in the recomputed " << kShownBody << " body:\n";
       first = false;
     }
     TEVGNQualifiedReference reference;

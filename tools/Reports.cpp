@@ -8,7 +8,11 @@
 #include <unordered_map>
 
 #include "JsonWriter.h"
+#include "Naming.h"
 #include "TEVGNName.h"
+#include "TEVGNNameManager.h"
+#include "TEVGNSession.h"
+#include "Traces.h"
 
 namespace tevgn {
 
@@ -116,20 +120,6 @@ std::string Labels(const std::vector<const CellView*>& iCells) {
   std::string text;
   for (const CellView* cell : iCells) text += (text.empty() ? "" : ", ") + Printable(cell->label);
   return text;
-}
-
-// The labels as Labels writes them, straight to the stream in pieces (a line of 20,000 equal cells).
-void WriteLabels(std::ostream& iOut, const std::vector<const CellView*>& iCells) {
-  std::string piece;
-  for (const CellView* cell : iCells) {
-    if (!piece.empty() || cell != iCells.front()) piece += ", ";
-    piece += Printable(cell->label);
-    if (piece.size() >= 1 << 16) {
-      iOut << piece;
-      piece.clear();
-    }
-  }
-  iOut << piece;
 }
 
 void LabelArray(JsonWriter& ioJson, const std::vector<const CellView*>& iCells) {
@@ -475,6 +465,8 @@ const char* StabilityName(Stability iStability) {
   switch (iStability) {
     case Stability::kKept:
       return "kept";
+    case Stability::kKeptWithChanges:
+      return "kept_with_changes";
     case Stability::kAmbiguous:
       return "ambiguous";
     case Stability::kRelated:
@@ -487,135 +479,141 @@ const char* StabilityName(Stability iStability) {
   return "?";
 }
 
+const char* PairingName(TEVGNStabilityReport::Pairing iPairing) {
+  switch (iPairing) {
+    case TEVGNStabilityReport::Pairing::kFinalResult:
+      return "final_result";
+    case TEVGNStabilityReport::Pairing::kOperation:
+      return "operation";
+    case TEVGNStabilityReport::Pairing::kLabel:
+      return "label";
+    case TEVGNStabilityReport::Pairing::kUnpaired:
+      return "unpaired";
+  }
+  return "?";
+}
+
 std::vector<BodyStability> CompareModels(const ModelView& iOld, const ModelView& iNew,
                                          const std::string* iOnly) {
+  // The bodies as the library pairs them: label, operation, and the final result (the last body).
+  const auto describe = [](const ModelView& iModel) {
+    std::vector<TEVGNStabilityReport::BodyInfo> bodies;
+    for (const BodyView& body : iModel.Bodies()) bodies.push_back({body.name, body.operation, false});
+    if (!bodies.empty()) bodies.back().final = true;
+    return bodies;
+  };
+  const std::vector<TEVGNStabilityReport::BodyInfo> oldBodies = describe(iOld);
+  const std::vector<TEVGNStabilityReport::BodyInfo> newBodies = describe(iNew);
   std::vector<BodyStability> result;
-  std::set<const BodyView*> paired;
-  for (const BodyView& oldBody : iOld.Bodies()) {
-    if (iOnly && oldBody.name != *iOnly) continue;
+  for (const TEVGNStabilityReport::BodyPair& pair : TEVGNStabilityReport::PairBodies(oldBodies, newBodies)) {
     BodyStability body;
-    body.oldBody = &oldBody;
-    body.newBody = iNew.FindBody(oldBody.name);
-    if (body.newBody) paired.insert(body.newBody);
-    result.push_back(std::move(body));
-  }
-  for (const BodyView& newBody : iNew.Bodies()) {
-    if ((iOnly && newBody.name != *iOnly) || paired.count(&newBody)) continue;
-    BodyStability body;
-    body.newBody = &newBody;
+    if (pair.oldBody >= 0) body.oldBody = &iOld.Bodies()[static_cast<std::size_t>(pair.oldBody)];
+    if (pair.newBody >= 0) body.newBody = &iNew.Bodies()[static_cast<std::size_t>(pair.newBody)];
+    body.pairing = pair.pairing;
+    if (iOnly && !(body.oldBody && body.oldBody->name == *iOnly) &&
+        !(body.newBody && body.newBody->name == *iOnly))
+      continue;
     result.push_back(std::move(body));
   }
 
-  const BodyView empty;
+  TEVGNRefPtr<TEVGNNameManager> manager;
+  TEVGNSession session;
   for (BodyStability& body : result) {
-    body.newIndex = std::make_shared<const NameIndex>(body.newBody ? *body.newBody : empty);
-    const NameIndex& newIndex = *body.newIndex;
-    if (body.oldBody) {
-      // Each distinct old name is judged once; its cells share the verdict and the list of equal cells.
-      std::unordered_map<const TEVGNName*, StabilityLine> verdicts;
-      for (const CellView& cell : body.oldBody->cells) {
-        if (!cell.name) {
-          ++body.unnamedOld;
-          continue;
-        }
-        auto [it, first] = verdicts.try_emplace(cell.name);
-        StabilityLine& verdict = it->second;
-        if (first) {
-          verdict.equal = newIndex.Equal(cell.name, *cell.strings);
-          if (verdict.equal) {
-            verdict.status = verdict.equal->size() == 1 ? Stability::kKept : Stability::kAmbiguous;
-          } else {
-            const bool related = !newIndex.Matching(cell.name, *cell.strings, nullptr, true).empty();
-            verdict.status = related ? Stability::kRelated : Stability::kLost;
-          }
-        }
-        StabilityLine line = verdict;
-        line.oldCell = &cell;
-        body.lines.push_back(line);
-      }
+    TraceCapture capture;
+    if (!manager && (FAILED(session.CreateNameManager(manager.Out())) || !manager)) {
+      body.error = "the library gave no name manager";
+      continue;
     }
-    if (body.newBody) {
-      const NameIndex oldIndex(body.oldBody ? *body.oldBody : empty);
-      std::unordered_map<const TEVGNName*, bool> known;
-      for (const CellView& cell : body.newBody->cells) {
-        if (!cell.name) continue;
-        auto [it, first] = known.try_emplace(cell.name, false);
-        if (first) it->second = oldIndex.Equal(cell.name, *cell.strings) != nullptr;
-        if (it->second) continue;
-        StabilityLine line;
-        line.status = Stability::kNew;
-        line.newCell = &cell;
-        body.lines.push_back(line);
-      }
+    auto report = std::make_shared<TEVGNStabilityReport>();
+    const TEVBody_var oldBody = body.oldBody ? iOld.Model().GetBody(body.oldBody->position) : TEVBody_var();
+    const TEVBody_var newBody = body.newBody ? iNew.Model().GetBody(body.newBody->position) : TEVBody_var();
+    if (FAILED(report->Compare(oldBody, *manager, newBody, *manager))) {
+      body.error = "the bodies cannot be judged";
+      for (const TEVSysTrace& trace : capture.Traces()) body.error += "; " + DescribeTrace(trace);
+      continue;
     }
-    for (const StabilityLine& line : body.lines) ++body.counts[static_cast<std::size_t>(line.status)];
+    body.counts = report->Counts();
+    body.unnamedOld = report->UnnamedOld();
+    body.report = std::move(report);
   }
   return result;
 }
 
-std::vector<const CellView*> NewCells(const BodyStability& iBody, const StabilityLine& iLine) {
-  switch (iLine.status) {
-    case Stability::kKept:
-    case Stability::kAmbiguous:
-      return *iLine.equal;
-    case Stability::kRelated:
-      return iBody.newIndex->Matching(iLine.oldCell->name, *iLine.oldCell->strings, nullptr);
-    case Stability::kNew:
-      return {iLine.newCell};
-    case Stability::kLost:
-      break;
-  }
-  return {};
-}
-
 namespace {
 
-// The new cells of each line in turn, kept for the next line while it has the same old name (the cells
-// of one name are usually together), so that the matching cells are looked up once per run of lines.
-class LineCells {
+// What a diff line says, as the text and the JSON write it.
+class DiffLines {
  public:
-  explicit LineCells(const BodyStability& iBody) : _body(iBody) {}
+  DiffLines(const BodyStability& iBody) : _body(iBody) {}
 
-  const std::vector<const CellView*>& Of(const StabilityLine& iLine) {
-    if (iLine.equal) return *iLine.equal;
-    if (iLine.status == Stability::kRelated) {
-      if (iLine.oldCell->name != _relatedName) {
-        _related = NewCells(_body, iLine);
-        _relatedName = iLine.oldCell->name;
-      }
-      return _related;
-    }
-    _single.clear();
-    if (iLine.newCell) _single.push_back(iLine.newCell);
-    return _single;
+  const std::string& OldLabel(int iPosition) const { return _body.oldBody->cells[Index(iPosition)].label; }
+  const std::string& NewLabel(int iPosition) const { return _body.newBody->cells[Index(iPosition)].label; }
+
+  // The new cells of the line: the cell resolved to or the new cell, else the ranked candidates.
+  std::vector<int> NewCells(const TEVGNStabilityLine& iLine) const {
+    if (iLine.newPosition) return {iLine.newPosition};
+    std::vector<int> cells;
+    if (iLine.verdict != Stability::kLost)
+      for (const TEVGNResolution::Candidate& candidate : _body.report->Candidates(iLine))
+        cells.push_back(candidate.position);
+    return cells;
+  }
+  // Scores beside the cells when there is a choice to show (several candidates) and a neighbourhood
+  // to score by (without one every score is 0).
+  bool Scored(const TEVGNStabilityLine& iLine) const {
+    const auto candidates = _body.report->Candidates(iLine);
+    return !iLine.newPosition && iLine.verdict != Stability::kLost && !candidates.empty() &&
+           candidates.front().stored > 0;
+  }
+
+  std::string Back(const TEVGNStabilityLine& iLine) const {
+    if (!iLine.backJudged) return {};
+    if (iLine.OneToOne()) return "one-to-one";
+    if (iLine.backPosition) return "back to " + Printable(OldLabel(iLine.backPosition));
+    return iLine.backOutcome == TEVGNResolution::Outcome::kAmbiguous ? "back ambiguous" : "back lost";
+  }
+
+  std::string Why(const TEVGNStabilityLine& iLine, bool iBack) const {
+    TEVGNResolution resolution;
+    if (FAILED(_body.report->GetResolution(iLine, iBack, resolution))) return {};
+    return resolution.why;
   }
 
  private:
+  static std::size_t Index(int iPosition) { return static_cast<std::size_t>(iPosition - 1); }
   const BodyStability& _body;
-  const TEVGNName* _relatedName = nullptr;
-  std::vector<const CellView*> _related;
-  std::vector<const CellView*> _single;
 };
+
+std::string Score(double iScore) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.3f", iScore);
+  return text;
+}
 
 }  // namespace
 
 void WriteDiff(const ModelView& iOld, const ModelView& iNew, const std::vector<BodyStability>& iBodies,
-               bool iJson, std::ostream& iOut) {
-  std::array<std::size_t, 5> totals{};
+               bool iJson, std::ostream& iOut, bool iExplain) {
+  std::array<std::size_t, kStabilityCount> totals{};
   for (const BodyStability& body : iBodies)
     for (std::size_t s = 0; s < totals.size(); ++s) totals[s] += body.counts[s];
-  const auto countsJson = [](JsonWriter& ioJson, const std::array<std::size_t, 5>& iCounts) {
+  const auto countsJson = [](JsonWriter& ioJson, const std::array<std::size_t, kStabilityCount>& iCounts) {
     ioJson.BeginObject();
     for (std::size_t s = 0; s < iCounts.size(); ++s)
       ioJson.Member(StabilityName(static_cast<Stability>(s)), iCounts[s]);
     ioJson.EndObject();
   };
-  const auto countsText = [](const std::array<std::size_t, 5>& iCounts) {
+  const auto countsText = [](const std::array<std::size_t, kStabilityCount>& iCounts) {
     std::string text;
     for (std::size_t s = 0; s < iCounts.size(); ++s)
       text += (s ? ", " : "") + std::string(StabilityName(static_cast<Stability>(s))) + " " +
               std::to_string(iCounts[s]);
     return text;
+  };
+  const auto outcomeName = [](TEVGNResolution::Outcome iOutcome) {
+    return iOutcome == TEVGNResolution::Outcome::kResolved    ? "resolved"
+           : iOutcome == TEVGNResolution::Outcome::kAmbiguous ? "ambiguous"
+                                                              : "lost";
   };
 
   if (iJson) {
@@ -627,32 +625,86 @@ void WriteDiff(const ModelView& iOld, const ModelView& iNew, const std::vector<B
       }
     };
     JsonWriter json(iOut);
-    BeginDocument(json);
+    json.BeginObject();
+    json.Member("format", kDiffJsonFormat);
     json.Member("old", iOld.Path());
     json.Member("new", iNew.Path());
     json.Key("bodies");
     json.BeginArray();
     for (const BodyStability& body : iBodies) {
-      LineCells cells(body);
       json.BeginObject();
       json.Key("old");
       nameOrNull(json, body.oldBody);
       json.Key("new");
       nameOrNull(json, body.newBody);
+      json.Member("pairing", PairingName(body.pairing));
+      if (!body.error.empty()) json.Member("error", body.error);
       json.Key("cells");
       json.BeginArray();
-      for (const StabilityLine& line : body.lines) {
+      const DiffLines lines(body);
+      const std::vector<TEVGNStabilityLine>& all =
+          body.report ? body.report->Lines() : std::vector<TEVGNStabilityLine>();
+      for (const TEVGNStabilityLine& line : all) {
         if (!iOut) break;  // the output is closed (a pipe whose reader is gone): nothing more is read
         json.BeginObject();
-        json.Member("status", StabilityName(line.status));
+        json.Member("status", StabilityName(line.verdict));
         json.Key("old");
-        if (line.oldCell) {
-          json.String(line.oldCell->label);
+        if (line.oldPosition) {
+          json.String(lines.OldLabel(line.oldPosition));
         } else {
           json.Null();
         }
         json.Key("new");
-        LabelArray(json, cells.Of(line));
+        json.BeginArray();
+        for (const int cell : lines.NewCells(line)) json.String(lines.NewLabel(cell));
+        json.EndArray();
+        if (line.verdict != Stability::kNew) {
+          json.Key("candidates");
+          json.BeginArray();
+          const auto candidates = line.verdict == Stability::kLost ? body.report->Suggestions(line)
+                                                                   : body.report->Candidates(line);
+          for (const TEVGNResolution::Candidate& candidate : candidates) {
+            json.BeginObject();
+            json.Member("cell", lines.NewLabel(candidate.position));
+            json.Key("score");
+            json.Fraction(candidate.score);
+            json.EndObject();
+          }
+          json.EndArray();
+        }
+        if (line.verdict == Stability::kKeptWithChanges || line.verdict == Stability::kRelated) {
+          json.Key("changed");
+          json.BeginArray();
+          for (const int cell : body.report->ChangedNeighbours(line)) json.String(lines.OldLabel(cell));
+          json.EndArray();
+          json.Key("added");
+          json.BeginArray();
+          for (const int cell : body.report->AddedNeighbours(line)) json.String(lines.NewLabel(cell));
+          json.EndArray();
+        }
+        if (!line.claimants.empty()) {
+          json.Key("claimed_with");
+          json.BeginArray();
+          for (const int cell : line.claimants)
+            if (cell != line.oldPosition) json.String(lines.OldLabel(cell));
+          json.EndArray();
+        }
+        if (line.backJudged) {
+          json.Key("back");
+          json.BeginObject();
+          json.Member("outcome", outcomeName(line.backOutcome));
+          json.Key("cell");
+          if (line.backPosition) {
+            json.String(lines.OldLabel(line.backPosition));
+          } else {
+            json.Null();
+          }
+          json.Key("one_to_one");
+          json.Bool(line.OneToOne());
+          if (iExplain) json.Member("why", lines.Why(line, true));
+          json.EndObject();
+        }
+        if (iExplain && line.verdict != Stability::kNew) json.Member("why", lines.Why(line, false));
         json.EndObject();
       }
       json.EndArray();
@@ -670,31 +722,78 @@ void WriteDiff(const ModelView& iOld, const ModelView& iNew, const std::vector<B
   }
 
   for (const BodyStability& body : iBodies) {
+    const std::string pairing = std::string(" (paired by ") + PairingName(body.pairing) + ")";
     if (body.oldBody && body.newBody) {
       iOut << Printable(body.oldBody->name) << ": body " << body.oldBody->position << " of "
            << Printable(iOld.Path()) << " -> body " << body.newBody->position << " of "
-           << Printable(iNew.Path()) << "\n";
+           << Printable(iNew.Path());
+      if (body.newBody->name != body.oldBody->name) iOut << " (" << Printable(body.newBody->name) << ")";
+      iOut << pairing << "\n";
     } else if (body.oldBody) {
       iOut << Printable(body.oldBody->name) << ": only in " << Printable(iOld.Path()) << "\n";
     } else {
       iOut << Printable(body.newBody->name) << ": only in " << Printable(iNew.Path()) << "\n";
     }
+    if (!body.error.empty()) {
+      iOut << "  " << body.error << "\n";
+      continue;
+    }
+    const DiffLines lines(body);
     std::size_t width = 0;
-    for (const StabilityLine& line : body.lines)
-      width = std::max(width, line.oldCell ? Printable(line.oldCell->label).size() : 0);
-    LineCells cells(body);
-    for (const StabilityLine& line : body.lines) {
+    for (const TEVGNStabilityLine& line : body.report->Lines())
+      width = std::max(width, line.oldPosition ? Printable(lines.OldLabel(line.oldPosition)).size() : 0);
+    for (const TEVGNStabilityLine& line : body.report->Lines()) {
       if (!iOut) break;  // the output is closed (a pipe whose reader is gone): nothing more is read
-      iOut << "  " << Padded(StabilityName(line.status), 10)
-           << Padded(line.oldCell ? Printable(line.oldCell->label) : std::string(), width);
-      const std::vector<const CellView*>& newCells = cells.Of(line);
-      if (!newCells.empty()) {
-        iOut << (line.status == Stability::kRelated ? "  ~ "
-                 : line.status == Stability::kNew   ? "    "
-                                                    : "  = ");
-        WriteLabels(iOut, newCells);
+      std::string text =
+          "  " + Padded(StabilityName(line.verdict), 18) +
+          Padded(line.oldPosition ? Printable(lines.OldLabel(line.oldPosition)) : std::string(), width);
+      const bool scored = lines.Scored(line);
+      const std::vector<int> cells = lines.NewCells(line);
+      if (!cells.empty())
+        text += line.verdict == Stability::kNew       ? "    "
+                : line.verdict == Stability::kRelated ? "  ~ "
+                                                      : "  = ";
+      const auto candidates = body.report->Candidates(line);
+      for (std::size_t c = 0; c < cells.size(); ++c) {
+        if (c) text += ", ";
+        text += Printable(lines.NewLabel(cells[c]));
+        if (scored) text += " " + Score(candidates[c].score);
+        if (text.size() >= 1 << 16) {  // a line of 20,000 candidates goes out in pieces
+          iOut << text;
+          text.clear();
+        }
       }
-      iOut << "\n";
+      if (line.verdict == Stability::kLost && !body.report->Suggestions(line).empty()) {
+        text += "  suggested ";
+        bool first = true;
+        for (const TEVGNResolution::Candidate& suggestion : body.report->Suggestions(line)) {
+          text += (first ? "" : ", ") + Printable(lines.NewLabel(suggestion.position)) + " " +
+                  Score(suggestion.score);
+          first = false;
+        }
+      }
+      const std::string back = lines.Back(line);
+      if (!back.empty()) text += "  " + back;
+      if (line.verdict == Stability::kKeptWithChanges ||
+          (line.verdict == Stability::kRelated && line.newPosition)) {
+        std::string changed, added;
+        for (const int cell : body.report->ChangedNeighbours(line))
+          changed += (changed.empty() ? "" : " ") + Printable(lines.OldLabel(cell));
+        for (const int cell : body.report->AddedNeighbours(line))
+          added += (added.empty() ? "" : " ") + Printable(lines.NewLabel(cell));
+        if (!changed.empty()) text += "; changed " + changed;
+        if (!added.empty()) text += "; added " + added;
+      }
+      if (!line.claimants.empty()) {
+        text += "; claimed with";
+        for (const int cell : line.claimants)
+          if (cell != line.oldPosition) text += " " + Printable(lines.OldLabel(cell));
+      }
+      iOut << text << "\n";
+      if (iExplain && line.verdict != Stability::kNew) {
+        iOut << "      why: " << lines.Why(line, false) << "\n";
+        if (line.backJudged) iOut << "      back: " << lines.Why(line, true) << "\n";
+      }
     }
     iOut << "  " << countsText(body.counts);
     if (body.unnamedOld) iOut << " (" << body.unnamedOld << " old cells without name)";

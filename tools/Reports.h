@@ -13,6 +13,7 @@
 
 #include "ModelView.h"
 #include "TEVGNRefPtr.h"
+#include "TEVGNStability.h"
 #include "TEVSysBftier.h"
 
 class TEVGNName;
@@ -57,40 +58,37 @@ struct NameQuery {
 void WriteResolve(const ModelView& iModel, const std::vector<NameQuery>& iQueries, const BodyView* iOnly,
                   bool iJson, std::ostream& iOut);
 
-// The verdict on one named cell of the old model, or on a name new in the new one.
-enum class Stability { kKept, kAmbiguous, kRelated, kLost, kNew };
+// The verdicts of the library's stability report (TEVGNStability.h), spelled as the JSON, the text and
+// --fail-on write them: kept, kept_with_changes, ambiguous, related, lost, new.
+using Stability = TEVGNVerdict;
+inline constexpr std::size_t kStabilityCount = kTEVGNVerdictCount;
 const char* StabilityName(Stability iStability);
+// "final_result", "operation", "label", "unpaired".
+const char* PairingName(TEVGNStabilityReport::Pairing iPairing);
 
-// One line of the report. Its new cells are never copied into the line: the equal cells of kKept and
-// kAmbiguous are one list per distinct name of the new body, which every line of that name refers to
-// (20,000 cells of one name make one list, not 20,000), and the matching cells of kRelated are found
-// again when the line is written. NewCells gives them all.
-struct StabilityLine {
-  Stability status;
-  const CellView* oldCell = nullptr;                    // null for kNew
-  const CellView* newCell = nullptr;                    // kNew: the new cell
-  const std::vector<const CellView*>* equal = nullptr;  // kKept, kAmbiguous: the equal cells, in order
-};
+// The version of the diff document's layout: 2 since its verdicts are the library's, judged by
+// qualified references ("kept" means the neighbourhood is intact too; see docs/json-output.md).
+inline constexpr int kDiffJsonFormat = 2;
 
+// One pair of bodies and the library's report on it: the lines hold positions in the two bodies.
 struct BodyStability {
   const BodyView* oldBody = nullptr;  // null: the body is only in the new model
   const BodyView* newBody = nullptr;  // null: the body is only in the old model
-  std::vector<StabilityLine> lines;   // the old body's named cells in order, then the new names
-  std::array<std::size_t, 5> counts{};
+  TEVGNStabilityReport::Pairing pairing = TEVGNStabilityReport::Pairing::kUnpaired;
+  std::shared_ptr<const TEVGNStabilityReport> report;  // null when the bodies could not be judged
+  std::string error;                                   // why not, then
+  std::array<std::size_t, kStabilityCount> counts{};
   std::size_t unnamedOld = 0;
-  std::shared_ptr<const NameIndex> newIndex;  // the new body's cells by name (the lines refer to it)
 };
 
-// The new cells of a line, in body order: the equal cells, the matching cells for kRelated, the cell
-// for kNew, none for kLost.
-std::vector<const CellView*> NewCells(const BodyStability& iBody, const StabilityLine& iLine);
-
-// Pairs the bodies of the two models by name (their position when cells carry no label), or only the
-// pair of the body named, and judges every name.
+// Pairs the bodies of the two models as the library does (the final results, then by operation, by
+// label where a model records no operation; the final result is the model's last body, the result of
+// its last operation), or only the pairs of the body named (in either model), and judges every name.
 std::vector<BodyStability> CompareModels(const ModelView& iOld, const ModelView& iNew,
                                          const std::string* iOnly);
+// iExplain adds each line's why (and the why of the way back).
 void WriteDiff(const ModelView& iOld, const ModelView& iNew, const std::vector<BodyStability>& iBodies,
-               bool iJson, std::ostream& iOut);
+               bool iJson, std::ostream& iOut, bool iExplain = false);
 
 // The check of one body: whether every cell that must carry a name carries one and, when not, the
 // library's failure traces, innermost first.

@@ -148,6 +148,9 @@ constexpr TracePoint kTracePoints[] = {
     {"TEVGNResolver::CreateReference", 300, "the cell carries no name: it has no reference"},
     {"TEVGNResolver::CreateReference", 400, "the cell's dimension is not 0 to 3"},
     {"TEVGNResolver::Resolve", 100, "the resolver has indexed no body"},
+    {"TEVGNStabilityReport::Compare", 100, "a body's cells or names cannot be read into the report"},
+    {"TEVGNStabilityReport::GetResolution", 100,
+     "the line is not one of the report's, or has no such resolution"},
 };
 
 }  // namespace

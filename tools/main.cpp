@@ -41,6 +41,7 @@ struct Options {
   bool trace = false;
   bool quiet = false;
   bool json = false;
+  bool explain = false;
   bool strict = false;
   bool topology = false;
   std::string history;
@@ -375,7 +376,7 @@ int Diff(const Options& iOptions) {
   }
   const std::vector<BodyStability> bodies =
       CompareModels(before, after, iOptions.body.empty() ? nullptr : &iOptions.body);
-  WriteDiff(before, after, bodies, iOptions.json, std::cout);
+  WriteDiff(before, after, bodies, iOptions.json, std::cout, iOptions.explain);
   // --fail-on: exit 1 when a line of one of the verdicts listed is present (for CI).
   std::string present;
   for (const std::string& verdict : iOptions.failOn) {
@@ -481,9 +482,12 @@ int main(int argc, char** argv) {
   diff->add_option("new", options.other, "the model after")->required();
   diff->add_option("--fail-on", options.failOn,
                    "exit 1 when any line has one of these verdicts: a comma-separated list of lost, "
-                   "ambiguous, related, new (for CI)")
+                   "ambiguous, related, new, kept_with_changes (for CI)")
       ->delimiter(',')
-      ->check(CLI::IsMember({"lost", "ambiguous", "related", "new"}));
+      ->check(CLI::IsMember({"lost", "ambiguous", "related", "new", "kept_with_changes"}));
+  diff->add_flag("--explain", options.explain,
+                 "add each line's why: the name that matched, the neighbours that decided, the margin; and "
+                 "the why of the way back");
 
   CLI::App* demo = app.add_subcommand("demo", "run the embedded demo histories and show what their names do");
   demo->add_option("--dir", options.folder,

@@ -142,7 +142,10 @@ def test_diff_gives_the_tools_verdicts(tool, saved_models):
     before, after = saved_models
     ours = tevgn.diff(tevgn.load_model(str(before)), tevgn.load_model(str(after)))
     theirs = run_tool(tool, "diff", before, after, "--json")
-    assert [b["counts"] for b in ours][-1] == {"kept": 51, "ambiguous": 2, "related": 0, "lost": 3, "new": 9}
+    assert [b["counts"] for b in ours][-1] == {
+        "kept": 45, "kept_with_changes": 8, "ambiguous": 0, "related": 0, "lost": 3, "new": 9
+    }
+    assert [b["pairing"] for b in ours] == ["operation", "operation", "final_result"]
     # Every line, as the tool writes it (a new name's cell is its "new" cell there).
     def tool_line(cell):
         return (cell["status"], cell.get("old"), cell["new"] if isinstance(cell["new"], list) else [cell["new"]])
@@ -153,6 +156,14 @@ def test_diff_gives_the_tools_verdicts(tool, saved_models):
     assert [(b["old_body"], b["new_body"], b["counts"], b["unnamed_old"]) for b in ours] == [
         (b["old"], b["new"], b["counts"], b["unnamed_old"]) for b in theirs["bodies"]
     ]
+    # The pieces of the split edge are told apart by their vertices, both ways; the lost edge says why.
+    pad = {line["old"]: line for line in ours[1]["lines"]}
+    for piece, other in (("Pad.e12", "Pad.e13"), ("Pad.e13", "Pad.e12")):
+        assert pad[piece]["verdict"] == "kept" and pad[piece]["new"] == [other] and pad[piece]["one_to_one"]
+        assert pad[piece]["why"].startswith("equal name, 2 candidate(s)")
+    fillet = {line["old"]: line for line in ours[2]["lines"]}
+    assert fillet["Fillet.e19"]["verdict"] == "lost" and fillet["Fillet.e19"]["new"] == []
+    assert len(fillet["Fillet.e19"]["candidates"]) == 8 and "suggestion(s)" in fillet["Fillet.e19"]["why"]
 
 
 def test_resolve_gives_the_tools_answer(tool, saved_models):

@@ -43,6 +43,7 @@
 
 class TEVBody_var;
 class TEVGNNameManager;
+class TEVGNResolveIndex;
 
 // The lead that a best candidate needs over the next one to be taken, on scores from 0 to 1.
 inline constexpr double kTEVGNResolveMargin = 0.1;
@@ -100,6 +101,5 @@ class TEVGN_API TEVGNResolver {
                                 TEVGNResolution& oResolution) const;
 
  private:
-  class Index_;
-  std::unique_ptr<Index_> _index;
+  std::unique_ptr<TEVGNResolveIndex> _index;
 };

@@ -75,8 +75,8 @@ bool IsExternalInterface(const std::string& iSymbol) {
   static const char* const kFunctions[] = {"CreateBOATEVINUVDomainBinderTEVGNNameAttributeExt",
                                            "HALVARD_PLX2_INTERNAL_TEVGNModel"};
   static const char* const kClasses[] = {
-      "TEVGNName",    "TEVListPtrTEVGNName", "TEVGNNameManager",        "TEVGNOperationId",
-      "TEVGNSession", "TEVGNVariables",      "TEVGNQualifiedReference", "TEVGNResolver"};
+      "TEVGNName",      "TEVListPtrTEVGNName",     "TEVGNNameManager", "TEVGNOperationId",    "TEVGNSession",
+      "TEVGNVariables", "TEVGNQualifiedReference", "TEVGNResolver",    "TEVGNStabilityReport"};
   for (const char* function : kFunctions)
     if (iSymbol == function) return true;
   for (const char* cls : kClasses) {

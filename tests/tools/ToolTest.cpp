@@ -699,7 +699,7 @@ TEST_F(ToolTest, DamagedReferencesAreRefusedWithTheirMessage) {
   EXPECT_EQ(noCell.err, "tevgn: " + before + ": no cell Pad.f99\n");
 }
 
-TEST_F(ToolTest, DiffReportsKeptAmbiguousLostAndNewNames) {
+TEST_F(ToolTest, DiffReportsEveryVerdictByQualifiedReferences) {
   const json diff = Json(RunTool({"diff", before, after, "--json"}));
   ASSERT_EQ(diff["bodies"].size(), 3u);
   std::map<std::string, json> counts;
@@ -711,14 +711,41 @@ TEST_F(ToolTest, DiffReportsKeptAmbiguousLostAndNewNames) {
     for (const auto& [status, count] : body["counts"].items())
       EXPECT_EQ(tally[status], count.get<std::size_t>()) << status;
   }
-  // The block and the pad are the same but numbered anew: every name is kept (the split edge stays
-  // ambiguous). The fillet loses the edge that is filleted now and its two vertices, and gains the new
-  // fillet's face, four edges and four vertices.
-  EXPECT_EQ(counts["Block"], json({{"kept", 26}, {"ambiguous", 0}, {"related", 0}, {"lost", 0}, {"new", 0}}));
-  EXPECT_EQ(counts["Pad"], json({{"kept", 48}, {"ambiguous", 2}, {"related", 0}, {"lost", 0}, {"new", 0}}));
-  EXPECT_EQ(counts["Fillet"],
-            json({{"kept", 51}, {"ambiguous", 2}, {"related", 0}, {"lost", 3}, {"new", 9}}));
-  EXPECT_EQ(diff["counts"], json({{"kept", 125}, {"ambiguous", 4}, {"related", 0}, {"lost", 3}, {"new", 9}}));
+  // The block and the pad are the same but numbered anew: every name is kept, the two pieces of the
+  // split edge too (their references tell them apart by their vertices). The fillet loses the edge that
+  // is filleted now and its two vertices, and gains the new fillet's face, four edges and four vertices;
+  // the cells around them are kept with changes.
+  const auto counts6 = [](int iKept, int iChanged, int iAmbiguous, int iLost, int iNew) {
+    return json({{"kept", iKept},
+                 {"kept_with_changes", iChanged},
+                 {"ambiguous", iAmbiguous},
+                 {"related", 0},
+                 {"lost", iLost},
+                 {"new", iNew}});
+  };
+  EXPECT_EQ(counts["Block"], counts6(26, 0, 0, 0, 0));
+  EXPECT_EQ(counts["Pad"], counts6(50, 0, 0, 0, 0));
+  EXPECT_EQ(counts["Fillet"], counts6(45, 8, 0, 3, 9));
+  EXPECT_EQ(diff["counts"], counts6(121, 8, 0, 3, 9));
+  std::vector<std::string> pairings;
+  for (const json& body : diff["bodies"]) pairings.push_back(body["pairing"]);
+  EXPECT_THAT(pairings, ElementsAre("operation", "operation", "final_result"));
+  std::map<std::string, json> pad, fillet;
+  for (const json& line : diff["bodies"][1]["cells"]) pad[line["old"]] = line;
+  for (const json& line : diff["bodies"][2]["cells"])
+    if (!line["old"].is_null()) fillet[line["old"]] = line;
+  // The pieces swap ids in the recompute; each comes back to itself the other way.
+  EXPECT_EQ(pad["Pad.e12"]["new"], json::array({"Pad.e13"}));
+  EXPECT_EQ(pad["Pad.e13"]["new"], json::array({"Pad.e12"}));
+  EXPECT_EQ(pad["Pad.e12"]["back"],
+            json({{"outcome", "resolved"}, {"cell", "Pad.e12"}, {"one_to_one", true}}));
+  // A face beside the filleted edge: that edge changed, the fillet face and its edge are added.
+  EXPECT_EQ(fillet["Fillet.f9"]["status"], "kept_with_changes");
+  EXPECT_THAT(fillet["Fillet.f9"]["changed"], testing::Contains("Fillet.e19"));
+  EXPECT_THAT(fillet["Fillet.f9"]["added"], testing::Contains("Fillet.f2"));
+  EXPECT_EQ(fillet["Fillet.e19"]["status"], "lost");
+  EXPECT_EQ(fillet["Fillet.e19"]["candidates"].size(), 8u);  // its suggestions, with scores
+  EXPECT_FALSE(fillet["Fillet.e19"].contains("why"));        // only with --explain
 
   // Kept cells keep their name under another id.
   const std::map<std::string, json> oldBlock = Cells(Json(RunTool({"dump", before, "--json"})), "Block");
@@ -729,13 +756,36 @@ TEST_F(ToolTest, DiffReportsKeptAmbiguousLostAndNewNames) {
   }
 
   const ToolResult text = RunTool({"diff", before, after, "--body", "Fillet"});
-  EXPECT_THAT(text.out, StartsWith("Fillet: body 3 of " + before + " -> body 3 of " + after + "\n"));
-  EXPECT_THAT(text.out, HasSubstr("\n  kept 51, ambiguous 2, related 0, lost 3, new 9\n"));
+  EXPECT_THAT(text.out, StartsWith("Fillet: body 3 of " + before + " -> body 3 of " + after +
+                                   " (paired by final_result)\n"));
+  EXPECT_THAT(text.out,
+              HasSubstr("\n  kept 45, kept_with_changes 8, ambiguous 0, related 0, lost 3, new 9\n"));
+  EXPECT_THAT(text.out,
+              HasSubstr("\n  kept_with_changes Fillet.f9   = Fillet.f11  one-to-one; changed Fillet.e19 "
+                        "Fillet.f10; added Fillet.e6 Fillet.f2\n"));
+  EXPECT_THAT(text.out, HasSubstr("\n  lost              Fillet.e19  suggested Fillet.e1 0.135, "));
   EXPECT_THAT(text.out, testing::Not(HasSubstr("total:")));
+  EXPECT_THAT(text.out, testing::Not(HasSubstr("why:")));
+  // --explain: the why of each line, and of the way back.
+  const ToolResult explained = RunTool({"diff", before, after, "--body", "Pad", "--explain"});
+  EXPECT_THAT(explained.out,
+              HasSubstr("\n  kept              Pad.e12  = Pad.e13  one-to-one\n      why: equal name, 2 "
+                        "candidate(s), best score 1.000"));
+  EXPECT_THAT(explained.out, HasSubstr(" decided\n      back: equal name, 2 candidate(s)"));
+  const json explainedJson =
+      Json(RunTool({"diff", before, after, "--body", "Fillet", "--explain", "--json"}));
+  for (const json& line : explainedJson["bodies"][0]["cells"]) {
+    EXPECT_EQ(line.contains("why"), line["status"] != "new");
+    if (line.contains("back")) {
+      EXPECT_TRUE(line["back"].contains("why"));
+    }
+  }
 
-  // A model against itself: nothing lost, nothing new.
+  // A model against itself: nothing lost, nothing new, every line one-to-one.
   const json same = Json(RunTool({"diff", before, before, "--json"}));
-  EXPECT_EQ(same["counts"], json({{"kept", 128}, {"ambiguous", 4}, {"related", 0}, {"lost", 0}, {"new", 0}}));
+  EXPECT_EQ(same["counts"], counts6(132, 0, 0, 0, 0));
+  for (const json& body : same["bodies"])
+    for (const json& line : body["cells"]) EXPECT_TRUE(line["back"]["one_to_one"]) << line["old"];
 }
 
 TEST_F(ToolTest, DemoRunsTheExampleHistories) {
@@ -746,7 +796,7 @@ TEST_F(ToolTest, DemoRunsTheExampleHistories) {
   EXPECT_EQ(ReadFile(local.File("block-pad-fillet-changed.json")),
             ReadFile(ExampleHistory("block-pad-fillet-changed.json")));
   EXPECT_THAT(result.out, HasSubstr("body 3 Fillet: 56 cells, 56 named"));
-  EXPECT_THAT(result.out, HasSubstr("kept 51, ambiguous 2, related 0, lost 3, new 9"));
+  EXPECT_THAT(result.out, HasSubstr("kept 45, kept_with_changes 8, ambiguous 0, related 0, lost 3, new 9"));
   const json dump = Json(RunTool({"dump", local.File("block-pad-fillet-changed.model"), "--json"}));
   EXPECT_EQ(dump["bodies"][2]["cells"].size(), 62u);
   // Where the files stay, and the hint runs the tool as it was run (by its path here).
@@ -755,10 +805,11 @@ TEST_F(ToolTest, DemoRunsTheExampleHistories) {
                                     local.File("block-pad-fillet.model") + "\n"));
   EXPECT_THAT(result.out, HasSubstr(std::string(TEVGN_TOOL_PATH) + " diff "));
 
-  // Each piece of the cut edge, which the report calls ambiguous: the demo says where its reference,
-  // made before the change, resolves after it, as `resolve --ref` answers, and why (the vertices of the
-  // cell found, which the other piece lacks, and the margin).
-  EXPECT_THAT(result.out, HasSubstr("  ambiguous Fillet.e12  = Fillet.e20, Fillet.e21\n"));
+  // Each piece of the cut edge, which share one name: the report keeps each, one-to-one, and the demo
+  // says where its reference, made before the change, resolves after it, as `resolve --ref` answers,
+  // and why (the vertices of the cell found, which the other piece lacks, and the margin).
+  EXPECT_THAT(result.out, HasSubstr("  kept              Fillet.e12  = Fillet.e20  one-to-one\n"));
+  EXPECT_THAT(result.out, HasSubstr("  kept              Fillet.e13  = Fillet.e21  one-to-one\n"));
   const std::string made = local.File("block-pad-fillet.model");
   const std::string recomputed = local.File("block-pad-fillet-changed.model");
   const std::map<std::string, json> cells = Cells(Json(RunTool({"dump", recomputed, "--json"})), "Fillet");
@@ -980,11 +1031,18 @@ struct FailOn {
 };
 
 TEST_F(ToolTest, DiffFailsOnTheVerdictsAsked) {
-  // Before -> after: ambiguous 4, lost 3, new 9, nothing related. A model against itself: ambiguous only.
+  // Before -> after: kept with changes 8, lost 3, new 9, nothing ambiguous or related. A model against
+  // itself: kept only.
   const FailOn cases[] = {
-      {"lost", "after", 1},       {"new", "after", 1},         {"ambiguous", "after", 1},
-      {"related", "after", 0},    {"related,new", "after", 1}, {"lost,new", "before", 0},
-      {"ambiguous", "before", 1}, {"kept", "after", 2},        {"lost,bogus", "after", 2},
+      {"lost", "after", 1},
+      {"new", "after", 1},
+      {"ambiguous", "after", 0},
+      {"kept_with_changes", "after", 1},
+      {"related", "after", 0},
+      {"related,new", "after", 1},
+      {"lost,new,kept_with_changes,ambiguous", "before", 0},
+      {"kept", "after", 2},
+      {"lost,bogus", "after", 2},
   };
   for (const FailOn& failOn : cases) {
     SCOPED_TRACE(std::string(failOn.list) + " against " + failOn.newModel);
@@ -1031,6 +1089,7 @@ TEST_F(ToolTest, JsonOutputsCarryTheirFormatAndFollowTheirSchemas) {
       {"resolve --ref, lost", {"resolve", "AFTER", "--ref", lost, "--json"}, "resolve-ref.schema.json", 0},
       {"diff", {"diff", "BEFORE", "AFTER", "--json"}, "diff.schema.json", 0},
       {"diff of one body", {"diff", "BEFORE", "AFTER", "--json", "--body", "Fillet"}, "diff.schema.json", 0},
+      {"diff explained", {"diff", "BEFORE", "AFTER", "--json", "--explain"}, "diff.schema.json", 0},
       {"check", {"check", "BEFORE", "--json"}, "check.schema.json", 0},
       {"failed check", {"check", unchecked, "--json"}, "check.schema.json", 1},
   };
@@ -1044,7 +1103,8 @@ TEST_F(ToolTest, JsonOutputsCarryTheirFormatAndFollowTheirSchemas) {
     const nlohmann::ordered_json document = nlohmann::ordered_json::parse(result.out);
     ASSERT_FALSE(document.empty());
     EXPECT_EQ(document.begin().key(), "format");
-    EXPECT_EQ(document.value("format", 0), 1);
+    // The diff's layout has its own number since its verdicts come from qualified references.
+    EXPECT_EQ(document.value("format", 0), std::string(output.schema) == "diff.schema.json" ? 2 : 1);
     EXPECT_THAT(SchemaErrors(LoadSchema(output.schema), json(document)), IsEmpty());
     // The layout of an indented dump, member order as written.
     EXPECT_EQ(document.dump(2) + "\n", result.out);
@@ -1106,7 +1166,8 @@ TEST_F(ToolTest, HostileBytesInLabelsNamesAndArgumentsAreEscaped) {
       {{"dump", model}, "body 3 " + fillet + ": 56 cells, 56 named\n  " + fillet + ".f1 "},
       {{"check", model}, "body 2 " + pad + ": ok\n"},
       {{"diff", model, model},
-       pad + ": body 2 of " + model + " -> body 2 of " + model + "\n  kept      " + pad + ".f1"},
+       pad + ": body 2 of " + model + " -> body 2 of " + model +
+           " (paired by operation)\n  kept              " + pad + ".f1"},
       {{"resolve", model, "P\xff\x07.f3", "--from", model}, "P\\xff\\x07.f3: composed "},
   };
   for (const Command& command : commands) {
@@ -1228,8 +1289,10 @@ TEST_F(ToolTest, InspectingSharedNamesTakesMemoryLinearInTheCells) {
   const ToolResult diff =
       RunToolWithMemoryLimit({"diff", local.File("untreated"), local.File("untreated")}, 30000);
   EXPECT_EQ(diff.exitCode, 0) << diff.err;
-  EXPECT_THAT(diff.out, HasSubstr("\n  ambiguous A.f1     = A.f0, A.f1, A.f2, "));
-  EXPECT_THAT(diff.out, HasSubstr(", A.f1999\n  kept 0, ambiguous 2000, related 0, lost 0, new 0\n"));
+  EXPECT_THAT(diff.out, HasSubstr("\n  ambiguous         A.f1     = A.f0, A.f1, A.f2, "));
+  EXPECT_THAT(
+      diff.out,
+      HasSubstr(", A.f1999\n  kept 0, kept_with_changes 0, ambiguous 2000, related 0, lost 0, new 0\n"));
 }
 
 }  // namespace
