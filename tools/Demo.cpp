@@ -31,39 +31,6 @@ bool WriteText(const std::string& iPath, const char* iText, std::ostream& iErr) 
   return static_cast<bool>(file);
 }
 
-// What a group of neighbours holds, in words, and the dimension of its cells.
-struct RoleWords {
-  const char* one;
-  const char* many;
-  int dimension;
-};
-RoleWords WordsOf(TEVGNQualifiedReference::Role iRole) {
-  using Role = TEVGNQualifiedReference::Role;
-  switch (iRole) {
-    case Role::kVertices:
-      return {"vertex", "vertices", 0};
-    case Role::kEdges:
-    case Role::kOuterLoop:
-    case Role::kInnerLoop:
-      return {"edge", "edges", 1};
-    case Role::kFaces:
-    case Role::kAdjacentFaces:
-    case Role::kShell:
-      break;
-  }
-  return {"face", "faces", 2};
-}
-
-// The cells of the body with that dimension and name, by label ("Fillet.v3"); the name itself when no
-// cell carries it.
-std::string LabelsOf(const BodyView& iBody, int iDimension, const std::vector<std::string>& iName) {
-  std::string labels;
-  for (const CellView& cell : iBody.cells)
-    if (cell.dimension == iDimension && *cell.strings == iName)
-      labels += (labels.empty() ? "" : "/") + cell.label;
-  return labels.empty() ? Printable(JoinStrings(iName)) : Printable(labels);
-}
-
 std::string Score(double iScore) {
   char text[16];
   std::snprintf(text, sizeof text, "%.3f", iScore);
@@ -80,6 +47,7 @@ bool WritePieces(const ModelView& iBefore, const ModelView& iAfter, std::ostream
   std::map<std::size_t, int> carriers;  // per name attribute, how many cells of the body carry it
   for (const CellView& cell : old->cells)
     if (cell.attributeNumber) ++carriers[cell.attributeNumber];
+  const CellLabels labels(*recomputed);
   bool first = true;
   for (const CellView& piece : old->cells) {
     if (!piece.attributeNumber || carriers[piece.attributeNumber] < 2) continue;
@@ -109,20 +77,7 @@ bool WritePieces(const ModelView& iBefore, const ModelView& iAfter, std::ostream
     }
     iOut << "\n";
     if (resolution.outcome == TEVGNResolution::Outcome::kResolved && !resolution.deciders.empty()) {
-      // The deciders grouped by role, in the order the resolver gives them.
-      std::vector<std::pair<TEVGNQualifiedReference::Role, std::vector<std::string>>> groups;
-      for (const TEVGNResolution::Decider& decider : resolution.deciders) {
-        const RoleWords words = WordsOf(decider.role);
-        if (groups.empty() || groups.back().first != decider.role) groups.push_back({decider.role, {}});
-        groups.back().second.push_back(LabelsOf(*recomputed, words.dimension, decider.name));
-      }
-      iOut << "    decided by";
-      for (std::size_t g = 0; g < groups.size(); ++g) {
-        const RoleWords words = WordsOf(groups[g].first);
-        iOut << (g ? "; " : " ") << "its " << (groups[g].second.size() == 1 ? words.one : words.many);
-        for (std::size_t k = 0; k < groups[g].second.size(); ++k)
-          iOut << (k == 0 ? " " : k + 1 == groups[g].second.size() ? " and " : ", ") << groups[g].second[k];
-      }
+      iOut << "    decided by " << DecidedBy(resolution.deciders, labels);
       if (resolution.candidates.size() > 1)
         iOut << ", which " << labelOf(resolution.candidates[1].position) << " lacks";
       iOut << "\n";

@@ -78,7 +78,71 @@ std::string TextCandidates(const BodyView& iBody,
   return text;
 }
 
+// What a group of neighbours holds, in words, and the dimension of its cells.
+struct RoleWords {
+  const char* one;
+  const char* many;
+  int dimension;
+};
+RoleWords WordsOf(Role iRole) {
+  switch (iRole) {
+    case Role::kVertices:
+      return {"vertex", "vertices", 0};
+    case Role::kEdges:
+    case Role::kOuterLoop:
+    case Role::kInnerLoop:
+      return {"edge", "edges", 1};
+    case Role::kFaces:
+    case Role::kAdjacentFaces:
+    case Role::kShell:
+      break;
+  }
+  return {"face", "faces", 2};
+}
+
+// The key of a name among the cells of one dimension: the dimension, then each string ended by a NUL
+// (which no string holds), in the name's order.
+std::string LabelKey(int iDimension, const std::vector<std::string>& iName) {
+  std::string key(1, static_cast<char>('0' + iDimension));
+  for (const std::string& text : iName) {
+    key += text;
+    key += '\0';
+  }
+  return key;
+}
+
 }  // namespace
+
+CellLabels::CellLabels(const BodyView& iBody) {
+  for (const CellView& cell : iBody.cells) {
+    if (!cell.name) continue;
+    std::string& labels = _labels[LabelKey(cell.dimension, *cell.strings)];
+    labels += (labels.empty() ? "" : "/") + cell.label;
+  }
+}
+
+std::string CellLabels::Of(int iDimension, const std::vector<std::string>& iName) const {
+  const auto found = _labels.find(LabelKey(iDimension, iName));
+  return Printable(found == _labels.end() ? JoinStrings(iName) : found->second);
+}
+
+std::string DecidedBy(const std::vector<TEVGNResolution::Decider>& iDeciders, const CellLabels& iLabels) {
+  // The deciders grouped by role, in the order the resolver gives them.
+  std::vector<std::pair<Role, std::vector<std::string>>> groups;
+  for (const TEVGNResolution::Decider& decider : iDeciders) {
+    if (groups.empty() || groups.back().first != decider.role) groups.push_back({decider.role, {}});
+    groups.back().second.push_back(iLabels.Of(WordsOf(decider.role).dimension, decider.name));
+  }
+  std::string text;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const RoleWords words = WordsOf(groups[g].first);
+    const std::vector<std::string>& labels = groups[g].second;
+    text += std::string(g ? "; " : "") + "its " + (labels.size() == 1 ? words.one : words.many);
+    for (std::size_t k = 0; k < labels.size(); ++k)
+      text += std::string(k == 0 ? " " : k + 1 == labels.size() ? " and " : ", ") + labels[k];
+  }
+  return text;
+}
 
 const char* VerdictName(TEVGNResolution::Outcome iOutcome) {
   switch (iOutcome) {

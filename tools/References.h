@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ModelView.h"
@@ -58,6 +59,23 @@ bool ReadReference(const std::string& iBytes, const std::string& iPath, TEVGNQua
 bool ResolveReference(const ModelView& iModel, const BodyView& iBody,
                       const TEVGNQualifiedReference& iReference, TEVGNResolution& oResolution,
                       std::string& oError);
+
+// The labels of a body's cells by name, read once, to put the names a resolution gives in words.
+class CellLabels {
+ public:
+  explicit CellLabels(const BodyView& iBody);
+  // The cells of the dimension that carry the name (its strings as the name holds them), by label and
+  // joined by "/" ("Fillet.v3", "Pad.e12/Pad.e13"); the name itself when no cell carries it.
+  std::string Of(int iDimension, const std::vector<std::string>& iName) const;
+
+ private:
+  std::unordered_map<std::string, std::string> _labels;
+};
+
+// The neighbours that decided a resolution, by role in the resolver's order and by the labels of the
+// cells that carry their names in the body where they were found: "its vertices Fillet.v13 and
+// Fillet.v17; its face Fillet.f2". Empty without deciders.
+std::string DecidedBy(const std::vector<TEVGNResolution::Decider>& iDeciders, const CellLabels& iLabels);
 
 // The answer in words (the verdict, the cell, ranked candidates with scores, suggestions and the why) or as
 // JSON (docs/resolve-ref.schema.json).

@@ -9,6 +9,7 @@
 
 #include "JsonWriter.h"
 #include "Naming.h"
+#include "References.h"
 #include "TEVGNName.h"
 #include "TEVGNNameManager.h"
 #include "TEVGNSession.h"
@@ -579,9 +580,23 @@ class DiffLines {
     return resolution.why;
   }
 
+  // The neighbours that decided, by the labels of the cells that carry them where they were found (the
+  // new body forward, the old one back): a line of its own under the why, none without deciders.
+  void WriteDecidedBy(const TEVGNStabilityLine& iLine, bool iBack, std::ostream& iOut) const {
+    TEVGNResolution resolution;
+    if (FAILED(_body.report->GetResolution(iLine, iBack, resolution)) || resolution.deciders.empty()) return;
+    std::unique_ptr<const CellLabels>& labels = _labels[iBack ? 1 : 0];
+    const BodyView* body = iBack ? _body.oldBody : _body.newBody;
+    if (!body) return;
+    if (!labels) labels = std::make_unique<const CellLabels>(*body);
+    iOut << "      decided by " << DecidedBy(resolution.deciders, *labels) << "\n";
+  }
+
  private:
   static std::size_t Index(int iPosition) { return static_cast<std::size_t>(iPosition - 1); }
   const BodyStability& _body;
+  // The labels by name of the new body and of the old one, read on first use.
+  mutable std::array<std::unique_ptr<const CellLabels>, 2> _labels;
 };
 
 std::string Score(double iScore) {
@@ -792,7 +807,11 @@ void WriteDiff(const ModelView& iOld, const ModelView& iNew, const std::vector<B
       iOut << text << "\n";
       if (iExplain && line.verdict != Stability::kNew) {
         iOut << "      why: " << lines.Why(line, false) << "\n";
-        if (line.backJudged) iOut << "      back: " << lines.Why(line, true) << "\n";
+        lines.WriteDecidedBy(line, false, iOut);
+        if (line.backJudged) {
+          iOut << "      back: " << lines.Why(line, true) << "\n";
+          lines.WriteDecidedBy(line, true, iOut);
+        }
       }
     }
     iOut << "  " << countsText(body.counts);

@@ -771,7 +771,15 @@ TEST_F(ToolTest, DiffReportsEveryVerdictByQualifiedReferences) {
   EXPECT_THAT(explained.out,
               HasSubstr("\n  kept              Pad.e12  = Pad.e13  one-to-one\n      why: equal name, 2 "
                         "candidate(s), best score 1.000"));
-  EXPECT_THAT(explained.out, HasSubstr(" decided\n      back: equal name, 2 candidate(s)"));
+  // Under each why, the neighbours that decided, by the labels of the cells where they were found: the
+  // vertices of the piece found, which the other piece lacks.
+  const std::map<std::string, json> padCells = Cells(Json(RunTool({"dump", after, "--json"})), "Pad");
+  const json& vertices = padCells.at("Pad.e13")["boundary"][0];
+  ASSERT_EQ(vertices.size(), 2u);
+  EXPECT_THAT(
+      explained.out,
+      HasSubstr(" decided\n      decided by its vertices " + vertices[0].get<std::string>() + " and " +
+                vertices[1].get<std::string>() + "\n      back: equal name, 2 candidate(s)"));
   const json explainedJson =
       Json(RunTool({"diff", before, after, "--body", "Fillet", "--explain", "--json"}));
   for (const json& line : explainedJson["bodies"][0]["cells"]) {
