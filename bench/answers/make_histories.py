@@ -14,6 +14,8 @@ feature's sketch lies on (or the edge a fillet rounds) with the sketch element a
 vertices created from the faces that meet there, cells carried over kept, or modified when their boundary
 changed, and every piece of a split cell modified from the one cell it came from. Each variant numbers
 its cells in an order of its own, as a recompute does, so that a cell's id never gives its answer away.
+The expected answers also say which bodies of the two variants are the same body (the final results, and
+the bodies the same feature made), with the answers of the cells of the latter.
 
 Usage: make_histories.py [OUT_DIR]   (default: the folder of this script). The files are committed; run
 this after changing a scenario, then refresh the pinned table (see CMakeLists.txt here).
