@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Prints the answer benchmark's table (bench/answers, bench/README.md): every reference of each scenario,
-# before (name equality alone) and after (the library's resolver), as a Markdown table to paste in a note.
+# Prints the answer benchmark's table (bench/answers, bench/README.md): every reference of each pair of
+# bodies of each scenario, before (name equality alone) and after, by the library's resolver and by its
+# stability report (what `tevgn diff` prints), as a Markdown table to paste in a note.
 # Builds what it needs in the build folder (configured like scripts/test.sh when it is not yet).
 # Usage: scripts/answers.sh [--explain] [--pin] [build-dir]
-#   --explain  also every answer of the resolver that is not right, with its why
-#   --pin      rewrite bench/answers/pinned.txt with the resolver's counts as they are now
+#   --explain  also every answer of the resolver or the report that is not right, with its why
+#   --pin      rewrite bench/answers/pinned.txt with the counts of the resolver and the report as they are now
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 explain=()

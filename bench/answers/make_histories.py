@@ -14,6 +14,8 @@ feature's sketch lies on (or the edge a fillet rounds) with the sketch element a
 vertices created from the faces that meet there, cells carried over kept, or modified when their boundary
 changed, and every piece of a split cell modified from the one cell it came from. Each variant numbers
 its cells in an order of its own, as a recompute does, so that a cell's id never gives its answer away.
+The expected answers also say which bodies of the two variants are the same body (the final results, and
+the bodies the same feature made), with the answers of the cells of the latter.
 
 Usage: make_histories.py [OUT_DIR]   (default: the folder of this script). The files are committed; run
 this after changing a scenario, then refresh the pinned table (see CMakeLists.txt here).
@@ -713,6 +715,33 @@ def answers(from_op, to_op, overrides, symmetric):
     return dict(sorted(out.items(), key=lambda kv: natural(kv[0])))
 
 
+def pairs(old_ops, new_ops):
+    """The bodies that are the same body in the two variants, as the features say: the final results (the
+    last operation's bodies, whatever the features), then each other body with the body of the other variant
+    that the same feature made; a body left over is only in its variant. With the answers of the other
+    bodies' cells (the final results' are the scenario's): the cell of the same key. Such a body is the
+    same in both variants here (the edits are in the last feature, or change the order); one that changed
+    would need answers of its own, so that is checked rather than assumed."""
+    out = [{"old": old_ops[-1].label, "new": new_ops[-1].label, "pairing": "final_result"}]
+    by_uuid = {op.uuid: op for op in new_ops[:-1]}
+    taken = set()
+    for op in old_ops[:-1]:
+        other = by_uuid.get(op.uuid)
+        if other is None:
+            out.append({"old": op.label, "new": None, "pairing": "unpaired"})
+            continue
+        taken.add(other.uuid)
+        for kind in ("faces", "edges"):
+            mine, theirs = getattr(op.body, kind), getattr(other.body, kind)
+            assert set(mine) == set(theirs), "%s: %s changed between the variants" % (op.label, kind)
+        out.append({"old": op.label, "new": other.label, "pairing": "operation",
+                    "old_to_new": answers(op, other, {}, []), "new_to_old": answers(other, op, {}, [])})
+    for op in new_ops[:-1]:
+        if op.uuid not in taken:
+            out.append({"old": None, "new": op.label, "pairing": "unpaired"})
+    return out
+
+
 def main():
     out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     for number, (name, description, make, overrides, symmetric) in enumerate(SCENARIOS):
@@ -733,6 +762,7 @@ def main():
             "new": "new.json",
             "old_to_new": answers(old_final, new_final, overrides.get("old", {}), symmetric),
             "new_to_old": answers(new_final, old_final, overrides.get("new", {}), symmetric),
+            "pairs": pairs(variants["old"], variants["new"]),
         }
         with open(os.path.join(folder, "expected.json"), "w") as f:
             json.dump(expected, f, indent=1)
