@@ -125,6 +125,10 @@ HRESULT TEVGNName::BuildFromContent(TEVListValTEVUnicodeString& ioContent, TEVGN
 
 const TEVGNNameRoot* TEVGNNameRoot::OwnKind(const TEVGNName& iName) {
   const std::type_info& type = typeid(iName);
+  // The type objects of this library are met first by address, which costs no comparison of their
+  // names; equality of type objects then serves a copy of them that another module may hold.
+  if (&type == &typeid(TEVGNNameSimple)) return static_cast<const TEVGNNameSimple*>(&iName);
+  if (&type == &typeid(TEVGNNameComposed)) return static_cast<const TEVGNNameComposed*>(&iName);
   if (type == typeid(TEVGNNameSimple)) return static_cast<const TEVGNNameSimple*>(&iName);
   if (type == typeid(TEVGNNameComposed)) return static_cast<const TEVGNNameComposed*>(&iName);
   return nullptr;
