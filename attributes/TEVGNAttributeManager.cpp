@@ -45,7 +45,7 @@ std::size_t KeySlotsFor(std::size_t iKeys) {
 }  // namespace
 
 TEVGNAttributeManager::TEVGNAttributeManager() : _keyMask(kFirstKeySlots - 1) {
-  std::fill_n(_inlineKeySlots, kFirstKeySlots, KeySlot{nullptr, nullptr, 0});
+  std::fill_n(_inlineKeySlots, kFirstKeySlots, KeySlot{nullptr, 0});
 }
 
 TEVGNAttributeManager::~TEVGNAttributeManager() {
@@ -72,7 +72,12 @@ void TEVGNAttributeManager::ForEachCouple(F&& iVisit) {
 void TEVGNAttributeManager::ReserveCouples(int iCouples) {
   if (iCouples <= 0) return;
   const std::size_t couples = static_cast<std::size_t>(iCouples);
-  if (KeySlotsFor(couples) > _keyMask + 1) GrowKeyIndex(KeySlotsFor(couples));
+  // An empty index is sized when its first key comes: a call that only carries names makes none.
+  if (_keyCount == 0) {
+    _reservedKeySlots = std::max(_reservedKeySlots, KeySlotsFor(couples));
+  } else if (KeySlotsFor(couples) > _keyMask + 1) {
+    GrowKeyIndex(KeySlotsFor(couples));
+  }
   // The first block beyond the inline couples takes the rest at once.
   if (_coupleBlocks.empty() && couples > kInlineCouples) _coupleBlockSize = couples - kInlineCouples;
 }
@@ -109,12 +114,13 @@ void TEVGNAttributeManager::GrowKeyIndex(std::size_t iSlots) {
     heap = std::make_unique<KeySlot[]>(iSlots);  // value-initialised: every slot free
     target = heap.get();
   } else {
-    std::copy_n(_keySlots, oldSlots, moved);
+    // Only keys already filed are moved; an empty index (a fresh manager's) is only cleared.
+    if (_keyCount != 0) std::copy_n(_keySlots, oldSlots, moved);
     old = moved;
-    std::fill_n(_inlineKeySlots, iSlots, KeySlot{nullptr, nullptr, 0});
+    std::fill_n(_inlineKeySlots, iSlots, KeySlot{nullptr, 0});
   }
   const std::size_t mask = iSlots - 1;
-  for (std::size_t s = 0; s < oldSlots; ++s) {
+  for (std::size_t s = 0; _keyCount != 0 && s < oldSlots; ++s) {
     if (!old[s].first) continue;
     std::size_t i = Spread(old[s].key, mask);
     while (target[i].first) i = (i + 1) & mask;
@@ -126,6 +132,7 @@ void TEVGNAttributeManager::GrowKeyIndex(std::size_t iSlots) {
 }
 
 void TEVGNAttributeManager::File(StoredCouple& ioCouple) {
+  if (_keyCount == 0 && _reservedKeySlots > _keyMask + 1) GrowKeyIndex(_reservedKeySlots);
   if (2 * (_keyCount + 1) > _keyMask + 1) {
     // Only a new key takes a slot.
     KeySlot& known = SlotOf(ioCouple.key);
@@ -133,12 +140,13 @@ void TEVGNAttributeManager::File(StoredCouple& ioCouple) {
   }
   KeySlot& slot = SlotOf(ioCouple.key);
   ioCouple.nextSameKey = nullptr;
+  ioCouple.lastSameKey = &ioCouple;
   if (!slot.first) {
-    slot = KeySlot{&ioCouple, &ioCouple, ioCouple.key};
+    slot = KeySlot{&ioCouple, ioCouple.key};
     ++_keyCount;
   } else {
-    slot.last->nextSameKey = &ioCouple;
-    slot.last = &ioCouple;
+    slot.first->lastSameKey->nextSameKey = &ioCouple;
+    slot.first->lastSameKey = &ioCouple;
   }
 }
 
@@ -175,7 +183,7 @@ HRESULT TEVGNAttributeManager::GetOrCreateAttributeFromName(TEVGNName* iName,
   // refuses it, the name's is given back and the creation reference stays with oAttribute.
   TEVGNRefPtr<TEVGNName> coupleName = TEVGNRefPtr<TEVGNName>::Share(iName);
   StoredCouple* stored = NewCouple();
-  *stored = StoredCouple{TEVGNNameToNameAttribute{iName, oAttribute}, key, false, nullptr};
+  *stored = StoredCouple{TEVGNNameToNameAttribute{iName, oAttribute}, key, false, nullptr, nullptr};
   // A refused couple stays unused where it was made, and the manager frees it with the others. The
   // switch is asked before a keyless name's key is, as a table's insert does.
   if (tev_test::HashTableInsertFails())

@@ -69,11 +69,11 @@ class TEVGNAttributeManager : public TEVGNNameManager {
     unsigned int key;
     bool stored;  // false for a couple that the table refused; it holds no reference then
     StoredCouple* nextSameKey;
+    StoredCouple* lastSameKey;  // kept by the first couple of a key: the end of its chain
   };
-  // One key of the index: its first and last couples; a free slot has no first couple.
+  // One key of the index: its first couple; a free slot has none.
   struct KeySlot {
     StoredCouple* first;
-    StoredCouple* last;
     unsigned int key;
   };
   // A call of a journal translator names a few dozen cells, usually: its couples and their keys fit
@@ -111,5 +111,6 @@ class TEVGNAttributeManager : public TEVGNNameManager {
   KeySlot* _keySlots = _inlineKeySlots;
   std::size_t _keyMask = 0;  // slots - 1
   std::size_t _keyCount = 0;
+  std::size_t _reservedKeySlots = 0;  // the slots ReserveCouples asked for before the first key
   int _count = 1;
 };

@@ -170,9 +170,10 @@ struct Piece {
   std::size_t size;
 };
 
-// Unsigned byte order of two strings, eight bytes at a time: the strings of a combination are sorted by
-// it, and digest strings share no structure that a shorter test could use.
-bool LessBytes(const Piece& iA, const Piece& iB) {
+// Unsigned byte order of two strings, eight bytes at a time: below 0, 0 or above 0 as A comes before,
+// equals or comes after B. The strings of a combination are sorted by it, and digest strings share no
+// structure that a shorter test could use.
+int CompareBytes(const Piece& iA, const Piece& iB) {
   const std::size_t n = std::min(iA.size, iB.size);
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
@@ -184,14 +185,18 @@ bool LessBytes(const Piece& iA, const Piece& iB) {
       a = __builtin_bswap64(a);
       b = __builtin_bswap64(b);
     }
-    return a < b;
+    return a < b ? -1 : 1;
   }
   for (; i < n; ++i) {
     const unsigned char a = static_cast<unsigned char>(iA.data[i]),
                         b = static_cast<unsigned char>(iB.data[i]);
-    if (a != b) return a < b;
+    if (a != b) return a < b ? -1 : 1;
   }
-  return iA.size < iB.size;
+  return iA.size < iB.size ? -1 : iA.size == iB.size ? 0 : 1;
+}
+
+bool LessBytes(const Piece& iA, const Piece& iB) {
+  return CompareBytes(iA, iB) < 0;
 }
 
 // A list of trivial values, sized once: room for N inline, on the heap beyond.
@@ -232,16 +237,23 @@ template <std::size_t N>
 void SortDistinct(FixedList<Piece, N>& ioPieces) {
   if (ioPieces.Size() <= 1) return;
   if (ioPieces.Size() <= 16) {
-    // Insertion sort: there are as many strings as input names, usually a few.
+    // Insertion into the sorted front, a piece equal to one there left out: there are as many strings
+    // as input names, usually a few, so one comparison per step both sorts and finds the repeats.
+    std::size_t kept = 1;
     for (std::size_t i = 1; i < ioPieces.Size(); ++i) {
       const Piece piece = ioPieces[i];
-      std::size_t j = i;
-      for (; j > 0 && LessBytes(piece, ioPieces[j - 1]); --j) ioPieces[j] = ioPieces[j - 1];
+      std::size_t j = kept;
+      int order = -1;
+      while (j > 0 && (order = CompareBytes(piece, ioPieces[j - 1])) < 0) --j;
+      if (j > 0 && order == 0) continue;
+      for (std::size_t k = kept; k > j; --k) ioPieces[k] = ioPieces[k - 1];
       ioPieces[j] = piece;
+      ++kept;
     }
-  } else {
-    std::sort(ioPieces.begin(), ioPieces.end(), LessBytes);
+    ioPieces.Shrink(kept);
+    return;
   }
+  std::sort(ioPieces.begin(), ioPieces.end(), LessBytes);
   // Sorted, so b after a is not less than a: they are equal when b is not greater either.
   Piece* last = std::unique(ioPieces.begin(), ioPieces.end(),
                             [](const Piece& a, const Piece& b) { return !LessBytes(a, b); });
