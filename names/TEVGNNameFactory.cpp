@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -450,9 +451,20 @@ bool SingleStrings(const Names& iNames, FixedList<Piece, kSingleStringInputs>& o
   const std::size_t n = iNames.Size();
   for (std::size_t k = 0; k < n; ++k) {
     const TEVGNName* name = iNames.At(k);
-    const TEVGNNameRoot* own = name ? TEVGNNameRoot::OwnKind(*name) : nullptr;
-    if (!own) return false;
-    const std::span<const TEVUnicodeString> content = own->ContentView();
+    if (!name) return false;
+    // The two kinds are final: met by their type objects' addresses, their contents are read without
+    // a virtual call; any other object (another module's copy of a type object included) asks OwnKind.
+    const std::type_info& type = typeid(*name);
+    std::span<const TEVUnicodeString> content;
+    if (&type == &typeid(TEVGNNameSimple)) {
+      content = static_cast<const TEVGNNameSimple*>(name)->TEVGNNameSimple::ContentView();
+    } else if (&type == &typeid(TEVGNNameComposed)) {
+      content = static_cast<const TEVGNNameComposed*>(name)->TEVGNNameComposed::ContentView();
+    } else if (const TEVGNNameRoot* own = TEVGNNameRoot::OwnKind(*name)) {
+      content = own->ContentView();
+    } else {
+      return false;
+    }
     if (content.size() != 1) return false;
     const std::string_view text = content.front().View();
     oPieces.Push(Piece{text.data(), text.size()});

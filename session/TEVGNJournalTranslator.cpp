@@ -117,32 +117,11 @@ HRESULT TEVGNJournalTranslator::ConvertItemToNaming(TEVNUVJournalItem* iItem) {
   }
 
   if (type == kTEVNUVItemCreate || type == kTEVNUVItemMerge) {
-    if (FAILED(ReadNamesOf(in))) return TEVGNFail(100, "TEVGNJournalTranslator::ConvertItemToNaming");
-    // One name per item, whatever the number of outputs: they all share its attribute.
-    TEVGNRefPtr<TEVGNName> name;
-    if (type == kTEVNUVItemMerge) {
-      _names.RemoveAll(TEVCollec::KeepAllocatedMemory);
-      for (TEVGNName* input : _inputNames) _names.Append(input);
-      if (FAILED(TEVGNNameFactory::ComposeGNNames(_names, name.Out())) || !name) {
-        return TEVGNFail(200, "TEVGNJournalTranslator::ConvertItemToNaming");
-      }
-    } else {
-      // Only a new name reads the item's text, in place.
-      const TEVNUVJournalInfo* info = iItem->GetAssociatedInfo();
-      const std::string_view text = info ? info->TextView() : std::string_view();
-      if (FAILED(TEVGNNameFactory::CreateGNNameOfNames(*_operationId, _inputNames, text, name.Out())) ||
-          !name)
-        return TEVGNFail(300, "TEVGNJournalTranslator::ConvertItemToNaming");
-    }
-    for (const TEVGeometry_var& object : out) {
-      TEVCell* cell = TEVCell::CastFromKind(object.GetPointer());
-      if (!cell) return TEVGNFail(500, "TEVGNJournalTranslator::ConvertItemToNaming");
-      if (FAILED(_manager.AddNameToCell(*cell, name.Get()))) {
-        return TEVGNFail(600, "TEVGNJournalTranslator::ConvertItemToNaming");
-      }
-      cell->SetMark(_namedMark);
-    }
-  } else if (type == kTEVNUVItemKeep || type == kTEVNUVItemModify) {
+    // In a function of its own: a transfer, the most frequent item, then pays nothing for what a new
+    // name needs.
+    return NameItem(*iItem, type, in, out);
+  }
+  if (type == kTEVNUVItemKeep || type == kTEVNUVItemModify) {
     if (in.size() != 1) return TEVGNFail(700, "TEVGNJournalTranslator::ConvertItemToNaming");
     const TEVCell* source = TEVCell::CastFromKind(in.front().GetPointer());
     if (!source) return TEVGNFail(800, "TEVGNJournalTranslator::ConvertItemToNaming");
@@ -155,6 +134,36 @@ HRESULT TEVGNJournalTranslator::ConvertItemToNaming(TEVNUVJournalItem* iItem) {
       }
       target->SetMark(_namedMark);
     }
+  }
+  return S_OK;
+}
+
+HRESULT TEVGNJournalTranslator::NameItem(const TEVNUVJournalItem& iItem, int iType,
+                                         std::span<const TEVGeometry_var> iIn,
+                                         std::span<const TEVGeometry_var> iOut) {
+  if (FAILED(ReadNamesOf(iIn))) return TEVGNFail(100, "TEVGNJournalTranslator::ConvertItemToNaming");
+  // One name per item, whatever the number of outputs: they all share its attribute.
+  TEVGNRefPtr<TEVGNName> name;
+  if (iType == kTEVNUVItemMerge) {
+    _names.RemoveAll(TEVCollec::KeepAllocatedMemory);
+    for (TEVGNName* input : _inputNames) _names.Append(input);
+    if (FAILED(TEVGNNameFactory::ComposeGNNames(_names, name.Out())) || !name) {
+      return TEVGNFail(200, "TEVGNJournalTranslator::ConvertItemToNaming");
+    }
+  } else {
+    // Only a new name reads the item's text, in place.
+    const TEVNUVJournalInfo* info = iItem.GetAssociatedInfo();
+    const std::string_view text = info ? info->TextView() : std::string_view();
+    if (FAILED(TEVGNNameFactory::CreateGNNameOfNames(*_operationId, _inputNames, text, name.Out())) || !name)
+      return TEVGNFail(300, "TEVGNJournalTranslator::ConvertItemToNaming");
+  }
+  for (const TEVGeometry_var& object : iOut) {
+    TEVCell* cell = TEVCell::CastFromKind(object.GetPointer());
+    if (!cell) return TEVGNFail(500, "TEVGNJournalTranslator::ConvertItemToNaming");
+    if (FAILED(_manager.AddNameToCell(*cell, name.Get()))) {
+      return TEVGNFail(600, "TEVGNJournalTranslator::ConvertItemToNaming");
+    }
+    cell->SetMark(_namedMark);
   }
   return S_OK;
 }

@@ -71,6 +71,10 @@ class TEVGNJournalTranslator {
   TEVGNAttributeManager _manager;
   const TEVBody* _body = nullptr;  // the body ConvertJournalToNaming names, during its walk only
 
+  // ConvertItemToNaming's work for an item of type 21 or 25 whose outputs are known to be cells of the
+  // body, or not cells at all: the one name of the item, put on every output cell.
+  [[nodiscard]] HRESULT NameItem(const TEVNUVJournalItem& iItem, int iType,
+                                 std::span<const TEVGeometry_var> iIn, std::span<const TEVGeometry_var> iOut);
   // GetNamesOf for an item's input objects read in place, into _inputNames.
   [[nodiscard]] HRESULT ReadNamesOf(std::span<const TEVGeometry_var> iObjects);
 
