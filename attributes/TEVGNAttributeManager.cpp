@@ -1,5 +1,7 @@
 #include "TEVGNAttributeManager.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "TEVBody.h"
@@ -10,6 +12,7 @@
 #include "TEVListPtrNUVVoidP.h"
 #include "TEVListPtrTEVGNName.h"
 #include "TEVPGMCXTools.h"
+#include "TEVSysTestSwitches.h"
 #include "names/TEVGNFail.h"
 #include "names/TEVGNNameRoot.h"
 
@@ -23,31 +26,64 @@ TEVGNNameAttribute* NameAttributeOf(const TEVCell& iCell) {
 
 }  // namespace
 
-TEVGNAttributeManager::TEVGNAttributeManager()
-    : _table(std::make_unique<TEVSysSimpleHashTable>(0, &TEVGNNameToNameAttribute::Hash,
-                                                     &TEVGNNameToNameAttribute::Compare)) {}
+namespace {
+
+constexpr std::size_t kFirstKeySlots = 16;
+
+// Fibonacci hashing spreads keys that differ only in a few bits over the slots.
+std::size_t Spread(unsigned int iKey, std::size_t iMask) {
+  return static_cast<std::size_t>((static_cast<std::uint64_t>(iKey) * 0x9E3779B97F4A7C15ull) >> 32) & iMask;
+}
+
+// Slots for iKeys keys, the index at most half full.
+std::size_t KeySlotsFor(std::size_t iKeys) {
+  std::size_t slots = kFirstKeySlots;
+  while (slots < 2 * iKeys) slots *= 2;
+  return slots;
+}
+
+}  // namespace
+
+TEVGNAttributeManager::TEVGNAttributeManager() : _keyMask(kFirstKeySlots - 1) {
+  std::fill_n(_inlineKeySlots, kFirstKeySlots, KeySlot{nullptr, 0});
+}
 
 TEVGNAttributeManager::~TEVGNAttributeManager() {
-  if (_table) {
-    const int size = _table->Size();
-    for (int i = 0; i < size; ++i) {
-      auto* couple = static_cast<TEVGNNameToNameAttribute*>(_table->Get(i));
-      if (!couple) continue;
-      couple->name->Release();
-      // The attribute's creation reference: an attribute that no cell carries any more goes now.
-      couple->attribute->Release();
-    }
-    _table.reset();
+  ForEachCouple([](StoredCouple& ioStored) {
+    if (!ioStored.stored) return;
+    ioStored.couple.name->Release();
+    // The attribute's creation reference: an attribute that no cell carries any more goes now.
+    ioStored.couple.attribute->Release();
+  });
+}
+
+template <class F>
+void TEVGNAttributeManager::ForEachCouple(F&& iVisit) {
+  for (std::size_t i = 0; i < _inlineUsed; ++i) iVisit(_inlineCouples[i]);
+  for (std::size_t b = 0; b < _coupleBlocks.size(); ++b) {
+    // Every block but the last is full; each is twice the one before, so the sizes are found backwards.
+    const std::size_t used = b + 1 == _coupleBlocks.size()
+                                 ? _couplesInLastBlock
+                                 : _coupleBlockSize >> (_coupleBlocks.size() - 1 - b);
+    for (std::size_t i = 0; i < used; ++i) iVisit(_coupleBlocks[b][i]);
   }
 }
 
 void TEVGNAttributeManager::ReserveCouples(int iCouples) {
   if (iCouples <= 0) return;
-  _table->ReserveFor(iCouples);
-  if (_coupleBlocks.empty()) _coupleBlockSize = static_cast<std::size_t>(iCouples);
+  const std::size_t couples = static_cast<std::size_t>(iCouples);
+  // An empty index is sized when its first key comes: a call that only carries names makes none.
+  if (_keyCount == 0) {
+    _reservedKeySlots = std::max(_reservedKeySlots, KeySlotsFor(couples));
+  } else if (KeySlotsFor(couples) > _keyMask + 1) {
+    GrowKeyIndex(KeySlotsFor(couples));
+  }
+  // The first block beyond the inline couples takes the rest at once.
+  if (_coupleBlocks.empty() && couples > kInlineCouples) _coupleBlockSize = couples - kInlineCouples;
 }
 
-TEVGNNameToNameAttribute* TEVGNAttributeManager::NewCouple() {
+TEVGNAttributeManager::StoredCouple* TEVGNAttributeManager::NewCouple() {
+  if (_inlineUsed < kInlineCouples) return &_inlineCouples[_inlineUsed++];
   if (_coupleBlocks.empty() || _couplesInLastBlock == _coupleBlockSize) {
     // The first block as reserved (16 unless told), each next one twice the last.
     const std::size_t size = _coupleBlockSize == 0   ? 16
@@ -55,11 +91,63 @@ TEVGNNameToNameAttribute* TEVGNAttributeManager::NewCouple() {
                                                      : 2 * _coupleBlockSize;
     // Room for the block's pointer first: a vector that cannot grow then loses no block.
     _coupleBlocks.reserve(_coupleBlocks.size() + 1);
-    _coupleBlocks.push_back(std::make_unique_for_overwrite<TEVGNNameToNameAttribute[]>(size));
+    _coupleBlocks.push_back(std::make_unique_for_overwrite<StoredCouple[]>(size));
     _coupleBlockSize = size;
     _couplesInLastBlock = 0;
   }
   return &_coupleBlocks.back()[_couplesInLastBlock++];
+}
+
+TEVGNAttributeManager::KeySlot& TEVGNAttributeManager::SlotOf(unsigned int iKey) const {
+  std::size_t i = Spread(iKey, _keyMask);
+  while (_keySlots[i].first && _keySlots[i].key != iKey) i = (i + 1) & _keyMask;
+  return _keySlots[i];
+}
+
+void TEVGNAttributeManager::GrowKeyIndex(std::size_t iSlots) {
+  const std::size_t oldSlots = _keyMask + 1;
+  KeySlot* target = _inlineKeySlots;
+  std::unique_ptr<KeySlot[]> heap;
+  KeySlot moved[kInlineKeySlots];  // the old slots, when the index stays in the manager
+  const KeySlot* old = _keySlots;
+  if (iSlots > kInlineKeySlots) {
+    heap = std::make_unique<KeySlot[]>(iSlots);  // value-initialised: every slot free
+    target = heap.get();
+  } else {
+    // Only keys already filed are moved; an empty index (a fresh manager's) is only cleared.
+    if (_keyCount != 0) std::copy_n(_keySlots, oldSlots, moved);
+    old = moved;
+    std::fill_n(_inlineKeySlots, iSlots, KeySlot{nullptr, 0});
+  }
+  const std::size_t mask = iSlots - 1;
+  for (std::size_t s = 0; _keyCount != 0 && s < oldSlots; ++s) {
+    if (!old[s].first) continue;
+    std::size_t i = Spread(old[s].key, mask);
+    while (target[i].first) i = (i + 1) & mask;
+    target[i] = old[s];
+  }
+  if (heap) _heapKeySlots = std::move(heap);  // frees the heap index before it, if any
+  _keySlots = target;
+  _keyMask = mask;
+}
+
+void TEVGNAttributeManager::File(StoredCouple& ioCouple) {
+  if (_keyCount == 0 && _reservedKeySlots > _keyMask + 1) GrowKeyIndex(_reservedKeySlots);
+  if (2 * (_keyCount + 1) > _keyMask + 1) {
+    // Only a new key takes a slot.
+    KeySlot& known = SlotOf(ioCouple.key);
+    if (!known.first) GrowKeyIndex(2 * (_keyMask + 1));
+  }
+  KeySlot& slot = SlotOf(ioCouple.key);
+  ioCouple.nextSameKey = nullptr;
+  ioCouple.lastSameKey = &ioCouple;
+  if (!slot.first) {
+    slot = KeySlot{&ioCouple, ioCouple.key};
+    ++_keyCount;
+  } else {
+    slot.first->lastSameKey->nextSameKey = &ioCouple;
+    slot.first->lastSameKey = &ioCouple;
+  }
 }
 
 ULONG TEVGNAttributeManager::AddRef() {
@@ -94,11 +182,17 @@ HRESULT TEVGNAttributeManager::GetOrCreateAttributeFromName(TEVGNName* iName,
   // The couple takes the attribute's creation reference, and one reference on the name; if the table
   // refuses it, the name's is given back and the creation reference stays with oAttribute.
   TEVGNRefPtr<TEVGNName> coupleName = TEVGNRefPtr<TEVGNName>::Share(iName);
-  TEVGNNameToNameAttribute* couple = NewCouple();
-  *couple = TEVGNNameToNameAttribute{iName, oAttribute};
-  // A refused couple stays unused in its block, which the manager frees with the others.
-  if ((keyed ? _table->InsertWithKey(couple, key) : _table->Insert(couple)) <= 0)
+  StoredCouple* stored = NewCouple();
+  *stored = StoredCouple{TEVGNNameToNameAttribute{iName, oAttribute}, key, false, nullptr, nullptr};
+  // A refused couple stays unused where it was made, and the manager frees it with the others. The
+  // switch is asked before a keyless name's key is, as a table's insert does.
+  if (tev_test::HashTableInsertFails())
     return TEVGNFail(400, "TEVGNAttributeManager::GetOrCreateAttributeFromName");
+  // A name without a key (its lookup traced why) is filed under what the couple's hash gives for it.
+  if (!keyed) stored->key = TEVGNNameToNameAttribute::Hash(&stored->couple);
+  File(*stored);
+  stored->stored = true;
+  ++_storedCount;
   (void)coupleName.Detach();
 
   oAttribute->AddRef();  // the caller's
@@ -120,26 +214,25 @@ TEVGNNameToNameAttribute* TEVGNAttributeManager::FindCouple(const TEVGNName* iNa
     return nullptr;
   }
   oKeyed = true;
-  auto* first = static_cast<TEVGNNameToNameAttribute*>(_table->KeyLocate(key));
+  StoredCouple* first = SlotOf(key).first;
   if (!first) return nullptr;
 
   bool equal = false;
-  if (FAILED(iName->IsEqual(first->name, equal))) {
+  if (FAILED(iName->IsEqual(first->couple.name, equal))) {
     TEVGNTrace(200, "TEVGNAttributeManager::GetCouple");
     return nullptr;
   }
-  if (equal) return first;
+  if (equal) return &first->couple;
 
   // Not the first: the last equal couple of the chain wins; a comparison that fails ends the walk with
   // what was found before it.
   TEVGNNameToNameAttribute* best = nullptr;
-  for (void* next = _table->NextWithKey(first); next; next = _table->NextWithKey(next)) {
-    auto* couple = static_cast<TEVGNNameToNameAttribute*>(next);
-    if (FAILED(iName->IsEqual(couple->name, equal))) {
+  for (StoredCouple* next = first->nextSameKey; next; next = next->nextSameKey) {
+    if (FAILED(iName->IsEqual(next->couple.name, equal))) {
       TEVGNTrace(300, "TEVGNAttributeManager::GetCouple");
       break;
     }
-    if (equal) best = couple;
+    if (equal) best = &next->couple;
   }
   return best;
 }

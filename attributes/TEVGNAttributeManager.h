@@ -1,6 +1,7 @@
 // The library's name manager. Its table of couples (name, attribute) makes equal names put through one
 // manager share one TEVGNNameAttribute: putting a name on a cell costs one hash lookup on the name's key
-// and the equality tests of that key's chain.
+// and the equality tests of that key's chain. The table is the manager's own: an open-addressed index
+// of keys over couples chained by key, kept inside the manager while it is small.
 //
 // References. The manager is counted (1 after construction). Each couple holds one reference on its
 // name and the creation reference of its attribute; both are given back when the manager is
@@ -14,7 +15,6 @@
 
 #include "TEVGNNameManager.h"
 #include "TEVGNNameToNameAttribute.h"
-#include "TEVSysSimpleHashTable.h"
 
 class TEVCell;
 class TEVNUVAttrId;
@@ -55,23 +55,62 @@ class TEVGNAttributeManager : public TEVGNNameManager {
   TEVGNNameToNameAttribute* GetCouple(const TEVGNName* iName) const;
 
   // Room for about iCouples couples, taken at once (a journal translator knows how many items it
-  // will read): the table and the couples' block are not regrown one step at a time.
+  // will read): the key index and the couples' storage are not regrown one step at a time.
   void ReserveCouples(int iCouples);
 
   // The couples stored (for tests and diagnostics).
-  int GetCoupleCount() const { return _table ? _table->Size() : 0; }
+  int GetCoupleCount() const { return static_cast<int>(_storedCount); }
 
  private:
+  // A couple as the table keeps it: the couple, the key it is filed under and the next couple filed
+  // under the same key, in insertion order.
+  struct StoredCouple {
+    TEVGNNameToNameAttribute couple;
+    unsigned int key;
+    bool stored;  // false for a couple that the table refused; it holds no reference then
+    StoredCouple* nextSameKey;
+    StoredCouple* lastSameKey;  // kept by the first couple of a key: the end of its chain
+  };
+  // One key of the index: its first couple; a free slot has none.
+  struct KeySlot {
+    StoredCouple* first;
+    unsigned int key;
+  };
+  // A call of a journal translator names a few dozen cells, usually: its couples and their keys fit
+  // in the manager itself, so a manager made per call allocates nothing for them.
+  static constexpr std::size_t kInlineCouples = 64;
+  static constexpr std::size_t kInlineKeySlots = 128;
+
   // GetCouple, also giving the name's key and whether the name gave one (a new couple is then stored
   // under that key without asking the name again).
   TEVGNNameToNameAttribute* FindCouple(const TEVGNName* iName, unsigned int& oKey, bool& oKeyed) const;
-  // Room for one more couple, in a block of the manager's: a manager makes many couples and frees
-  // them all at once, so they come in blocks that double in size rather than one allocation each.
-  TEVGNNameToNameAttribute* NewCouple();
+  // Room for one more couple: in the manager for the first ones, then in blocks that double in size,
+  // freed all at once with the manager.
+  StoredCouple* NewCouple();
+  // Files the couple under its key, at the end of that key's chain (raises, filing nothing, when the
+  // key index cannot grow).
+  void File(StoredCouple& ioCouple);
+  // The key's slot, or the free slot where it would go.
+  KeySlot& SlotOf(unsigned int iKey) const;
+  // Rebuilds the key index with room for iSlots slots (a power of two); raises on memory shortage and
+  // then leaves the index as it was.
+  void GrowKeyIndex(std::size_t iSlots);
+  // Visits every couple made, refused ones included, in the order they were made.
+  template <class F>
+  void ForEachCouple(F&& iVisit);
 
-  std::unique_ptr<TEVSysSimpleHashTable> _table;
-  std::vector<std::unique_ptr<TEVGNNameToNameAttribute[]>> _coupleBlocks;
-  std::size_t _coupleBlockSize = 0;  // of the last block
+  StoredCouple _inlineCouples[kInlineCouples];
+  std::size_t _inlineUsed = 0;
+  std::vector<std::unique_ptr<StoredCouple[]>> _coupleBlocks;  // beyond the inline couples
+  std::size_t _coupleBlockSize = 0;                            // of the last block, or the next first one
   std::size_t _couplesInLastBlock = 0;
+  std::size_t _storedCount = 0;
+
+  KeySlot _inlineKeySlots[kInlineKeySlots];
+  std::unique_ptr<KeySlot[]> _heapKeySlots;
+  KeySlot* _keySlots = _inlineKeySlots;
+  std::size_t _keyMask = 0;  // slots - 1
+  std::size_t _keyCount = 0;
+  std::size_t _reservedKeySlots = 0;  // the slots ReserveCouples asked for before the first key
   int _count = 1;
 };

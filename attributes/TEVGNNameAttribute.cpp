@@ -47,11 +47,6 @@ TEVNUVAttribute* TEVGNNameAttribute::CreateEmpty() {
   return new TEVGNNameAttribute();  // null, without a constructor call, when the allocator gives none
 }
 
-HRESULT TEVGNNameAttribute::GetName(TEVGNName*& oName) const {
-  oName = _name;
-  return S_OK;
-}
-
 TEVNUVAttrId* TEVGNNameAttribute::ModuleAttributeId() {
   return gAttributeId;
 }

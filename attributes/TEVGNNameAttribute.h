@@ -25,7 +25,10 @@ class TEVGNNameAttribute final : public TEVNUVStreamAttribute {
   static TEVNUVAttribute* CreateEmpty();
 
   // Lends the held name (null included): no reference is added; it is valid while the attribute lives.
-  [[nodiscard]] HRESULT GetName(TEVGNName*& oName) const;
+  [[nodiscard]] HRESULT GetName(TEVGNName*& oName) const {
+    oName = _name;
+    return S_OK;
+  }
 
   // The module's identifier and the definition that its registration filled (null before start-up).
   TEVNUVAttrId* GetAttributeId() const override;

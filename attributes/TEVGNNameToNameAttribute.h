@@ -11,10 +11,10 @@ struct TEVGNNameToNameAttribute {
   TEVGNName* name;
   TEVGNNameAttribute* attribute;  // built from name, so it holds that same name object
 
-  // The hash function of the manager's table: the key of the couple's name. 0 for no couple (trace
-  // 100) and when the name has no key (trace 300, after the name's own).
+  // The key of the couple's name: the manager files a couple whose name gave no key under what this
+  // gives. 0 for no couple (trace 100) and when the name has no key (trace 300, after the name's own).
   static unsigned int Hash(void* iCouple);
-  // The compare function of the manager's table: 1 when the couples' names are equal, else 0. 0 when a
-  // couple is missing (trace 100) or the names cannot be compared (trace 200).
+  // 1 when the couples' names are equal, else 0, as a table of couples compares them. 0 when a couple
+  // is missing (trace 100) or the names cannot be compared (trace 200).
   static int Compare(void* iFirst, void* iSecond);
 };

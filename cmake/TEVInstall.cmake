@@ -17,12 +17,13 @@ list(TRANSFORM exported_include_dirs APPEND /*.h OUTPUT_VARIABLE exported_globs)
 file(GLOB exported_headers ${PROJECT_SOURCE_DIR}/include/*.h ${exported_globs})
 file(GLOB platform_headers ${PROJECT_SOURCE_DIR}/platform/system/*.h ${PROJECT_SOURCE_DIR}/platform/modeler/*.h)
 # Platform headers that only the platform's own sources and the tests include stay out of the package:
-# the failure switches of the tests and their countdown, the modeler's allocator, and the string hash,
-# which would make every caller find <xxhash.h>. No installed header includes them (scripts/example.sh
+# the failure switches of the tests and their countdown, the modeler's allocator and the small-block
+# chunks behind it, and the string hash, which would make every caller find <xxhash.h>. No installed header includes them (scripts/example.sh
 # compiles each installed header alone against the prefix).
 set(platform_private_headers
   platform/system/TEVSysTestSwitches.h
   platform/system/TEVSysHashing.h
+  platform/system/TEVSmallBlocks.h
   platform/modeler/TEVModelerTestSwitches.h
   platform/modeler/TEVFaultCountdown.h
   platform/modeler/TEVCountedAllocator.h)

@@ -50,10 +50,10 @@ HRESULT TEVGNNameComposed::Unstream(TEVMathStream& ioStream, TEVGNName*& oName) 
 }
 
 HRESULT TEVGNNameComposed::GetContent(TEVListValTEVUnicodeString& ioContent) const {
-  if (_isSingle) {
-    ioContent.Append(_single);
+  if (const TEVUnicodeString* only = std::get_if<0>(&_content)) {
+    ioContent.Append(*only);
   } else {
-    ioContent.Append(_strings);
+    ioContent.Append(*std::get_if<1>(&_content));
   }
   return S_OK;
 }

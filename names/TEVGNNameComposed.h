@@ -3,33 +3,26 @@
 
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "TEVGNNameRoot.h"
 
 class TEVGNNameComposed final : public TEVGNNameRoot {
  public:
   // Copies the list as it is: any size, duplicates and empty strings included.
-  explicit TEVGNNameComposed(const TEVListValTEVUnicodeString& iStrings) {
-    if (iStrings.Size() == 1) {
-      _single = iStrings[1];
-      _isSingle = true;
-    } else {
-      _strings = iStrings;
-    }
+  explicit TEVGNNameComposed(const TEVListValTEVUnicodeString& iStrings)
+      : _content(iStrings.Size() == 1 ? Content(std::in_place_index<0>, iStrings[1])
+                                      : Content(std::in_place_index<1>, iStrings)) {
     KeepKey();
   }
   // Takes over the list of a caller that no longer needs it.
-  explicit TEVGNNameComposed(TEVListValTEVUnicodeString&& iStrings) {
-    if (iStrings.Size() == 1) {
-      _single = std::move(iStrings[1]);
-      _isSingle = true;
-    } else {
-      _strings = std::move(iStrings);
-    }
+  explicit TEVGNNameComposed(TEVListValTEVUnicodeString&& iStrings)
+      : _content(iStrings.Size() == 1 ? Content(std::in_place_index<0>, std::move(iStrings[1]))
+                                      : Content(std::in_place_index<1>, std::move(iStrings))) {
     KeepKey();
   }
   // The composed name of one string, built in place from its bytes.
-  explicit TEVGNNameComposed(std::string_view iOnly) : _single(iOnly), _isSingle(true) { KeepKey(); }
+  explicit TEVGNNameComposed(std::string_view iOnly) : _content(std::in_place_index<0>, iOnly) { KeepKey(); }
 
   HRESULT Stream(TEVMathStream& ioStream) override;
   bool IsSimple() const override { return false; }
@@ -38,7 +31,8 @@ class TEVGNNameComposed final : public TEVGNNameRoot {
   HRESULT ComputeHashKey(unsigned int& oKey) const override;
   HRESULT Dump(std::ostream& ioStream) const override;
   std::span<const TEVUnicodeString> ContentView() const override {
-    return _isSingle ? std::span<const TEVUnicodeString>(&_single, 1) : _strings.View();
+    if (const TEVUnicodeString* only = std::get_if<0>(&_content)) return {only, 1};
+    return std::get_if<1>(&_content)->View();
   }
 
   // Reads the rest of a composed record, after its kind flag. Fails (trace 100) only for a string with
@@ -53,8 +47,8 @@ class TEVGNNameComposed final : public TEVGNNameRoot {
   void KeepKey();
 
   // A name of one string (what an item of several single-string inputs derives) keeps it in the name
-  // itself, without a list: one block per name, as the interface hands it out.
-  TEVListValTEVUnicodeString _strings;  // empty when _single holds the one string
-  TEVUnicodeString _single;
-  bool _isSingle = false;
+  // itself, without a list: one block per name, as the interface hands it out, and only the room of
+  // the one kind of content it holds.
+  using Content = std::variant<TEVUnicodeString, TEVListValTEVUnicodeString>;
+  Content _content;
 };

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -170,9 +171,10 @@ struct Piece {
   std::size_t size;
 };
 
-// Unsigned byte order of two strings, eight bytes at a time: the strings of a combination are sorted by
-// it, and digest strings share no structure that a shorter test could use.
-bool LessBytes(const Piece& iA, const Piece& iB) {
+// Unsigned byte order of two strings, eight bytes at a time: below 0, 0 or above 0 as A comes before,
+// equals or comes after B. The strings of a combination are sorted by it, and digest strings share no
+// structure that a shorter test could use.
+int CompareBytes(const Piece& iA, const Piece& iB) {
   const std::size_t n = std::min(iA.size, iB.size);
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
@@ -184,14 +186,18 @@ bool LessBytes(const Piece& iA, const Piece& iB) {
       a = __builtin_bswap64(a);
       b = __builtin_bswap64(b);
     }
-    return a < b;
+    return a < b ? -1 : 1;
   }
   for (; i < n; ++i) {
     const unsigned char a = static_cast<unsigned char>(iA.data[i]),
                         b = static_cast<unsigned char>(iB.data[i]);
-    if (a != b) return a < b;
+    if (a != b) return a < b ? -1 : 1;
   }
-  return iA.size < iB.size;
+  return iA.size < iB.size ? -1 : iA.size == iB.size ? 0 : 1;
+}
+
+bool LessBytes(const Piece& iA, const Piece& iB) {
+  return CompareBytes(iA, iB) < 0;
 }
 
 // A list of trivial values, sized once: room for N inline, on the heap beyond.
@@ -227,6 +233,46 @@ class FixedList {
   std::size_t _size = 0;
 };
 
+// Sorts the pieces in byte order and drops the repeated ones.
+template <std::size_t N>
+void SortDistinct(FixedList<Piece, N>& ioPieces) {
+  if (ioPieces.Size() <= 1) return;
+  if (ioPieces.Size() <= 16) {
+    // Insertion into the sorted front, a piece equal to one there left out: there are as many strings
+    // as input names, usually a few, so one comparison per step both sorts and finds the repeats.
+    std::size_t kept = 1;
+    for (std::size_t i = 1; i < ioPieces.Size(); ++i) {
+      const Piece piece = ioPieces[i];
+      std::size_t j = kept;
+      int order = -1;
+      while (j > 0 && (order = CompareBytes(piece, ioPieces[j - 1])) < 0) --j;
+      if (j > 0 && order == 0) continue;
+      for (std::size_t k = kept; k > j; --k) ioPieces[k] = ioPieces[k - 1];
+      ioPieces[j] = piece;
+      ++kept;
+    }
+    ioPieces.Shrink(kept);
+    return;
+  }
+  std::sort(ioPieces.begin(), ioPieces.end(), LessBytes);
+  // Sorted, so b after a is not less than a: they are equal when b is not greater either.
+  Piece* last = std::unique(ioPieces.begin(), ioPieces.end(),
+                            [](const Piece& a, const Piece& b) { return !LessBytes(a, b); });
+  ioPieces.Shrink(static_cast<std::size_t>(last - ioPieces.begin()));
+}
+
+// The input names of a derived name, from a list (positions 1 to Size()) or a span, read from 0.
+struct ListOfNames {
+  const TEVListPtrTEVGNName& list;
+  std::size_t Size() const { return static_cast<std::size_t>(list.Size()); }
+  const TEVGNName* At(std::size_t iIndex) const { return list[static_cast<int>(iIndex) + 1]; }
+};
+struct SpanOfNames {
+  std::span<TEVGNName* const> names;
+  std::size_t Size() const { return names.size(); }
+  const TEVGNName* At(std::size_t iIndex) const { return names[iIndex]; }
+};
+
 // The combinations of the input names' contents, walked in order without building a list.
 //
 // Combination j (1 to S) takes from every non-empty content C_k the entry ((j - 1) / d_k) mod s_k + 1,
@@ -254,12 +300,13 @@ class CombinationWalk {
 
   // Reads the input names' contents. This is the first step of FlattenSortAndStringify, whose trace
   // names it writes on failure.
-  HRESULT Read(const TEVListPtrTEVGNName& iNames) {
-    const int n = iNames.Size();
-    _sources.Reserve(static_cast<std::size_t>(n));
-    _pieces.Reserve(static_cast<std::size_t>(n));
-    for (int k = 1; k <= n; ++k) {
-      const TEVGNName* name = iNames[k];
+  template <class Names>
+  HRESULT Read(const Names& iNames) {
+    const std::size_t n = iNames.Size();
+    _sources.Reserve(n);
+    _pieces.Reserve(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      const TEVGNName* name = iNames.At(k);
       if (!name) return TEVGNFail(200, "TEVGNNameFactory::FlattenSortAndStringify");
       std::span<const TEVUnicodeString> content;
       if (const TEVGNNameRoot* own = TEVGNNameRoot::OwnKind(*name)) {
@@ -325,23 +372,7 @@ class CombinationWalk {
       const std::string_view text = source.strings[source.position].View();
       _pieces.Push(Piece{text.data(), text.size()});
     }
-    if (_pieces.Size() > 1) {
-      if (_pieces.Size() <= 16) {
-        // Insertion sort: there are as many strings as input names, usually a few.
-        for (std::size_t i = 1; i < _pieces.Size(); ++i) {
-          const Piece piece = _pieces[i];
-          std::size_t j = i;
-          for (; j > 0 && LessBytes(piece, _pieces[j - 1]); --j) _pieces[j] = _pieces[j - 1];
-          _pieces[j] = piece;
-        }
-      } else {
-        std::sort(_pieces.begin(), _pieces.end(), LessBytes);
-      }
-      // Sorted, so b after a is not less than a: they are equal when b is not greater either.
-      Piece* last = std::unique(_pieces.begin(), _pieces.end(),
-                                [](const Piece& a, const Piece& b) { return !LessBytes(a, b); });
-      _pieces.Shrink(static_cast<std::size_t>(last - _pieces.begin()));
-    }
+    SortDistinct(_pieces);
     for (const Piece& piece : _pieces) ioOut.Append(std::string_view(piece.data, piece.size));
   }
 
@@ -379,7 +410,7 @@ HRESULT TEVGNNameFactory::FlattenSortAndStringify(const TEVListPtrTEVGNName& iNa
   oCombinations.RemoveAll(TEVCollec::ReleaseAllocatedMemory);
   if (iNames.Size() == 0) return TEVGNFail(100, "TEVGNNameFactory::FlattenSortAndStringify");
   CombinationWalk walk;
-  if (FAILED(walk.Read(iNames))) return E_FAIL;
+  if (FAILED(walk.Read(ListOfNames{iNames}))) return E_FAIL;
   // As many combinations as strings: refused, as CreateGNName refuses them, before any is made.
   if (walk.Count() > kTEVGNMaxNameStrings) return TEVGNFail(400, "TEVGNNameFactory::FlattenSortAndStringify");
 
@@ -408,12 +439,85 @@ HRESULT TEVGNNameFactory::CreateGNName(TEVGNOperationId& iOperationId, const TEV
   return CreateGNNameWithText(iOperationId, iNames, iText.View(), oName);
 }
 
-HRESULT TEVGNNameFactory::CreateGNNameWithText(TEVGNOperationId& iOperationId,
-                                               const TEVListPtrTEVGNName& iNames, std::string_view iText,
-                                               TEVGNName*& oName) {
+namespace {
+
+// The usual input: a few names of the library's own kinds, each of one string.
+constexpr std::size_t kSingleStringInputs = 8;
+
+// Whether every input name is one of the library's own kinds holding one string; if so, their strings
+// in order, and their bytes in all. False, for any other input, as soon as a name is not of that form.
+template <class Names>
+bool SingleStrings(const Names& iNames, FixedList<Piece, kSingleStringInputs>& oPieces, std::size_t& oBytes) {
+  const std::size_t n = iNames.Size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const TEVGNName* name = iNames.At(k);
+    if (!name) return false;
+    // The two kinds are final: met by their type objects' addresses, their contents are read without
+    // a virtual call; any other object (another module's copy of a type object included) asks OwnKind.
+    const std::type_info& type = typeid(*name);
+    std::span<const TEVUnicodeString> content;
+    if (&type == &typeid(TEVGNNameSimple)) {
+      content = static_cast<const TEVGNNameSimple*>(name)->TEVGNNameSimple::ContentView();
+    } else if (&type == &typeid(TEVGNNameComposed)) {
+      content = static_cast<const TEVGNNameComposed*>(name)->TEVGNNameComposed::ContentView();
+    } else if (const TEVGNNameRoot* own = TEVGNNameRoot::OwnKind(*name)) {
+      content = own->ContentView();
+    } else {
+      return false;
+    }
+    if (content.size() != 1) return false;
+    const std::string_view text = content.front().View();
+    oPieces.Push(Piece{text.data(), text.size()});
+    oBytes += text.size();
+  }
+  return true;
+}
+
+// The digest of a message, in lowercase hexadecimal; false when the digest fails.
+bool DigestText(std::string_view iMessage, char* oText) {
+  unsigned char digest[kDigestBytes];
+  int length = 0;
+  // The byte length of the narrow text: a count of characters would cut non-ASCII messages short.
+  const int rc = VORSysHash_DigestTo(0, iMessage.data(), static_cast<int>(iMessage.size()), digest,
+                                     kDigestBytes, length);
+  if (rc < 0 || length != kDigestBytes) return false;
+  RenderHex(digest, oText);
+  return true;
+}
+
+// The derived name of inputs of one string each (what SingleStrings found): there is one combination,
+// their sorted distinct strings, which every one of the n combinations repeats; one digest of the
+// prefix and that combination gives the name, simple for no input or one, otherwise composed of that
+// one digest. The general walk gives the same name, the same traces and the same failures.
+HRESULT DeriveFromSingleStrings(std::string_view iIdentifier, FixedList<Piece, kSingleStringInputs>& ioPieces,
+                                std::size_t iBytes, std::string_view iText, TEVGNName*& oName) {
+  const std::size_t inputs = ioPieces.Size();
+  const std::size_t longestMessage = iIdentifier.size() + iText.size() + iBytes;
+  if (longestMessage > static_cast<std::size_t>(INT_MAX))
+    return TEVGNFail(300, "TEVGNNameFactory::CreateGNName");
+  SortDistinct(ioPieces);
+  MessageBuffer message(longestMessage);
+  message.Append(iIdentifier);
+  message.Append(iText);
+  for (const Piece& piece : ioPieces) message.Append(std::string_view(piece.data, piece.size));
+  char text[kDigestChars];
+  if (!DigestText(message.View(), text)) return TEVGNFail(300, "TEVGNNameFactory::CreateGNName");
+  const std::string_view digest(text, kDigestChars);
+  oName = inputs <= 1 ? static_cast<TEVGNName*>(new TEVGNNameSimple(digest))
+                      : static_cast<TEVGNName*>(new TEVGNNameComposed(digest));
+  return S_OK;
+}
+
+template <class Names>
+HRESULT DeriveName(std::string_view identifier, const Names& iNames, std::string_view iText,
+                   TEVGNName*& oName) {
   oName = nullptr;
-  // The identifier's text as GetContent gives it, read in place.
-  const std::string_view identifier = iOperationId._text.View();
+  if (iNames.Size() <= kSingleStringInputs) {
+    FixedList<Piece, kSingleStringInputs> pieces;
+    std::size_t bytes = 0;
+    if (SingleStrings(iNames, pieces, bytes))
+      return DeriveFromSingleStrings(identifier, pieces, bytes, iText, oName);
+  }
 
   CombinationWalk walk;
   if (iNames.Size() >= 1 && FAILED(walk.Read(iNames)))
@@ -447,14 +551,7 @@ HRESULT TEVGNNameFactory::CreateGNNameWithText(TEVGNOperationId& iOperationId,
       message.Truncate(prefixLength);
       walk.Join(message);
     }
-    unsigned char digest[kDigestBytes];
-    int length = 0;
-    // The byte length of the narrow text: a count of characters would cut non-ASCII messages short.
-    const std::string_view bytes = message.View();
-    const int rc =
-        VORSysHash_DigestTo(0, bytes.data(), static_cast<int>(bytes.size()), digest, kDigestBytes, length);
-    if (rc < 0 || length != kDigestBytes) return TEVGNFail(300, "TEVGNNameFactory::CreateGNName");
-    RenderHex(digest, text);
+    if (!DigestText(message.View(), text)) return TEVGNFail(300, "TEVGNNameFactory::CreateGNName");
     if (m > 1) {
       if (runs == 0) {
         std::memcpy(firstText, text, kDigestChars);
@@ -480,4 +577,19 @@ HRESULT TEVGNNameFactory::CreateGNNameWithText(TEVGNOperationId& iOperationId,
   }
   oName = name.Detach();
   return S_OK;
+}
+
+}  // namespace
+
+HRESULT TEVGNNameFactory::CreateGNNameWithText(TEVGNOperationId& iOperationId,
+                                               const TEVListPtrTEVGNName& iNames, std::string_view iText,
+                                               TEVGNName*& oName) {
+  // The identifier's text as GetContent gives it, read in place.
+  return DeriveName(iOperationId._text.View(), ListOfNames{iNames}, iText, oName);
+}
+
+HRESULT TEVGNNameFactory::CreateGNNameOfNames(TEVGNOperationId& iOperationId,
+                                              std::span<TEVGNName* const> iNames, std::string_view iText,
+                                              TEVGNName*& oName) {
+  return DeriveName(iOperationId._text.View(), SpanOfNames{iNames}, iText, oName);
 }

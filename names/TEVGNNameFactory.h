@@ -2,6 +2,7 @@
 // derive from their identifier, an item text and input names.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "TEVGNName.h"
@@ -28,6 +29,11 @@ class TEVGNNameFactory {
   [[nodiscard]] static HRESULT CreateGNNameWithText(TEVGNOperationId& iOperationId,
                                                     const TEVListPtrTEVGNName& iNames, std::string_view iText,
                                                     TEVGNName*& oName);
+
+  // The same, the input names given in the caller's array (a journal translator's, read in place).
+  [[nodiscard]] static HRESULT CreateGNNameOfNames(TEVGNOperationId& iOperationId,
+                                                   std::span<TEVGNName* const> iNames, std::string_view iText,
+                                                   TEVGNName*& oName);
 
   // One string per combination of the input names' contents: the sorted, duplicate-free entries of
   // the combination, concatenated. There are as many combinations as strings in all contents.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <typeinfo>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "TEVGNNameFactory.h"
 #include "TEVGNNameSimple.h"
 #include "TEVMathStream.h"
+#include "TEVSmallBlocks.h"
 
 namespace {
 
@@ -125,9 +127,23 @@ HRESULT TEVGNName::BuildFromContent(TEVListValTEVUnicodeString& ioContent, TEVGN
 
 const TEVGNNameRoot* TEVGNNameRoot::OwnKind(const TEVGNName& iName) {
   const std::type_info& type = typeid(iName);
+  // The type objects of this library are met first by address, which costs no comparison of their
+  // names; equality of type objects then serves a copy of them that another module may hold.
+  if (&type == &typeid(TEVGNNameSimple)) return static_cast<const TEVGNNameSimple*>(&iName);
+  if (&type == &typeid(TEVGNNameComposed)) return static_cast<const TEVGNNameComposed*>(&iName);
   if (type == typeid(TEVGNNameSimple)) return static_cast<const TEVGNNameSimple*>(&iName);
   if (type == typeid(TEVGNNameComposed)) return static_cast<const TEVGNNameComposed*>(&iName);
   return nullptr;
+}
+
+void* TEVGNNameRoot::operator new(std::size_t iBytes) {
+  void* memory = tev_detail::SmallBlocks::Allocate(iBytes);
+  if (!memory) throw std::bad_alloc();
+  return memory;
+}
+
+void TEVGNNameRoot::operator delete(void* iName, std::size_t iBytes) noexcept {
+  tev_detail::SmallBlocks::Free(iName, iBytes);
 }
 
 ULONG TEVGNNameRoot::AddRef() {

@@ -2,6 +2,7 @@
 // name record and building a name from a list of strings.
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 #include "TEVGNName.h"
@@ -25,6 +26,11 @@ class TEVGNNameRoot : public TEVGNName {
   // The name as one of the library's own kinds, or null for another implementation of TEVGNName.
   // Cheaper than a dynamic_cast: the two concrete kinds are final and compared by type.
   static const TEVGNNameRoot* OwnKind(const TEVGNName& iName);
+
+  // Names live long and go one by one: they come from the small-block chunks (TEVSmallBlocks.h). A
+  // shortage raises std::bad_alloc, as the global operator new does.
+  static void* operator new(std::size_t iBytes);
+  static void operator delete(void* iName, std::size_t iBytes) noexcept;
 
  protected:
   TEVGNNameRoot() = default;

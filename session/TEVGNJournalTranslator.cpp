@@ -28,18 +28,13 @@ HRESULT TEVGNJournalTranslator::CreateTEVGNJournalTranslator(TEVGNOperationId& i
 }
 
 TEVGNJournalTranslator::TEVGNJournalTranslator(TEVGNOperationId& iOperationId)
-    : _operationId(&iOperationId), _namedMark(TEVCell::NewMark()), _manager(new TEVGNAttributeManager()) {}
+    : _operationId(&iOperationId), _namedMark(TEVCell::NewMark()) {}
 
-TEVGNJournalTranslator::~TEVGNJournalTranslator() {
-  // Deleted, not released: the translator owns the manager outright.
-  delete _manager;
-  _manager = nullptr;
-}
+// The manager goes with the translator, which owns it outright.
+TEVGNJournalTranslator::~TEVGNJournalTranslator() = default;
 
 HRESULT TEVGNJournalTranslator::ConvertJournalToNaming(const TEVBody_var& iBody,
                                                        TEVNUVJournalList& ioJournal) {
-  TEVListPtrTEVCell expected;
-
   // The body whose cells the items may name, for the walk only.
   struct BodyOfTheWalk {
     const TEVBody*& body;
@@ -49,7 +44,7 @@ HRESULT TEVGNJournalTranslator::ConvertJournalToNaming(const TEVBody_var& iBody,
   ioJournal.Tass();
   // Each item makes at most one name, and the completion one more: room for them at once, up to a
   // bound past which growing costs little beside the items themselves.
-  _manager->ReserveCouples(std::min(ioJournal.GetEntryCount() + 1, 1024));
+  _manager.ReserveCouples(std::min(ioJournal.GetEntryCount() + 1, 1024));
   for (TEVNUVJournal* entry = ioJournal.Next(nullptr); entry; entry = ioJournal.Next(entry)) {
     TEVNUVJournalItem* item = entry->GetItem();
     if (!item) continue;
@@ -58,8 +53,11 @@ HRESULT TEVGNJournalTranslator::ConvertJournalToNaming(const TEVBody_var& iBody,
     }
   }
 
-  // Without a list of names, BatchGet only reports the expected cells: the manager's table is not read.
-  if (FAILED(_manager->BatchGet(iBody, expected, nullptr))) {
+  // A missing body is refused by the manager's BatchGet, which reports the expected cells; a body's
+  // own list is read in place.
+  if (!iBody) {
+    TEVListPtrTEVCell none;
+    (void)_manager.BatchGet(iBody, none, nullptr);
     return TEVGNFail(200, "TEVGNJournalTranslator::ConvertJournalToNaming");
   }
   // Every unnamed expected cell receives the name of the identifier alone. That name is the same for
@@ -67,31 +65,30 @@ HRESULT TEVGNJournalTranslator::ConvertJournalToNaming(const TEVBody_var& iBody,
   // manager, which gives it the attribute of its couple for an equal name (made now, or by an item).
   // Each later cell would receive that same attribute from the same couple, so it is passed on to them
   // from the first cell directly: every attribute, count and result is the one that a name object per
-  // cell would give.
+  // cell would give. The body holds a reference on each listed object while it lists it, and naming
+  // changes no list, so the cells are used without a handle each.
   const TEVListPtrTEVGNName noInputs;
-  const TEVUnicodeString noText;
   TEVGNRefPtr<TEVGNName> identifierName;
-  TEVCell_var firstNamed;  // the first cell named here, once it carries its attribute
-  const TEVListPtrTEVCell& cells = expected;
-  const int count = cells.Size();
-  for (int i = 1; i <= count; ++i) {
-    const TEVCell_var cell(cells.GetObjectAt(i));
+  TEVCell* firstNamed = nullptr;  // the first cell named here, once it carries its attribute
+  for (const TEVBaseUnknown_var& object : iBody->ExpectedView()) {
+    TEVCell* cell = TEVCell::CastFromKind(object.GetPointer());
     if (!cell) return TEVGNFail(300, "TEVGNJournalTranslator::ConvertJournalToNaming");
     if (cell->HasMark(_namedMark)) continue;
     if (firstNamed) {
-      // Cannot fail: both cells are cells and the first carries the attribute.
-      if (FAILED(_manager->TransferName(firstNamed, cell))) {
+      // Cannot fail: the first cell carries the attribute.
+      if (FAILED(_manager.TransferName(*firstNamed, *cell))) {
         return TEVGNFail(600, "TEVGNJournalTranslator::ConvertJournalToNaming");
       }
       continue;
     }
     if (!identifierName) {
-      if (FAILED(TEVGNNameFactory::CreateGNName(*_operationId, noInputs, noText, identifierName.Out()))) {
+      if (FAILED(TEVGNNameFactory::CreateGNNameWithText(*_operationId, noInputs, std::string_view(),
+                                                        identifierName.Out()))) {
         return TEVGNFail(400, "TEVGNJournalTranslator::ConvertJournalToNaming");
       }
       if (!identifierName) return TEVGNFail(500, "TEVGNJournalTranslator::ConvertJournalToNaming");
     }
-    if (FAILED(_manager->AddNameToCell(cell, identifierName.Get()))) {
+    if (FAILED(_manager.AddNameToCell(*cell, identifierName.Get()))) {
       return TEVGNFail(600, "TEVGNJournalTranslator::ConvertJournalToNaming");
     }
     if (cell->FindAttribute(TEVGNNameAttribute::ModuleAttributeId())) firstNamed = cell;
@@ -120,29 +117,11 @@ HRESULT TEVGNJournalTranslator::ConvertItemToNaming(TEVNUVJournalItem* iItem) {
   }
 
   if (type == kTEVNUVItemCreate || type == kTEVNUVItemMerge) {
-    if (FAILED(ReadNamesOf(in))) return TEVGNFail(100, "TEVGNJournalTranslator::ConvertItemToNaming");
-    // One name per item, whatever the number of outputs: they all share its attribute.
-    TEVGNRefPtr<TEVGNName> name;
-    if (type == kTEVNUVItemMerge) {
-      if (FAILED(TEVGNNameFactory::ComposeGNNames(_names, name.Out())) || !name) {
-        return TEVGNFail(200, "TEVGNJournalTranslator::ConvertItemToNaming");
-      }
-    } else {
-      // Only a new name reads the item's text, in place.
-      const TEVNUVJournalInfo* info = iItem->GetAssociatedInfo();
-      const std::string_view text = info ? info->TextView() : std::string_view();
-      if (FAILED(TEVGNNameFactory::CreateGNNameWithText(*_operationId, _names, text, name.Out())) || !name)
-        return TEVGNFail(300, "TEVGNJournalTranslator::ConvertItemToNaming");
-    }
-    for (const TEVGeometry_var& object : out) {
-      TEVCell* cell = TEVCell::CastFromKind(object.GetPointer());
-      if (!cell) return TEVGNFail(500, "TEVGNJournalTranslator::ConvertItemToNaming");
-      if (FAILED(_manager->AddNameToCell(*cell, name.Get()))) {
-        return TEVGNFail(600, "TEVGNJournalTranslator::ConvertItemToNaming");
-      }
-      cell->SetMark(_namedMark);
-    }
-  } else if (type == kTEVNUVItemKeep || type == kTEVNUVItemModify) {
+    // In a function of its own: a transfer, the most frequent item, then pays nothing for what a new
+    // name needs.
+    return NameItem(*iItem, type, in, out);
+  }
+  if (type == kTEVNUVItemKeep || type == kTEVNUVItemModify) {
     if (in.size() != 1) return TEVGNFail(700, "TEVGNJournalTranslator::ConvertItemToNaming");
     const TEVCell* source = TEVCell::CastFromKind(in.front().GetPointer());
     if (!source) return TEVGNFail(800, "TEVGNJournalTranslator::ConvertItemToNaming");
@@ -150,11 +129,41 @@ HRESULT TEVGNJournalTranslator::ConvertItemToNaming(TEVNUVJournalItem* iItem) {
     for (const TEVGeometry_var& object : out) {
       TEVCell* target = TEVCell::CastFromKind(object.GetPointer());
       if (!target) return TEVGNFail(900, "TEVGNJournalTranslator::ConvertItemToNaming");
-      if (FAILED(_manager->TransferName(*source, *target))) {
+      if (FAILED(_manager.TransferName(*source, *target))) {
         return TEVGNFail(1000, "TEVGNJournalTranslator::ConvertItemToNaming");
       }
       target->SetMark(_namedMark);
     }
+  }
+  return S_OK;
+}
+
+HRESULT TEVGNJournalTranslator::NameItem(const TEVNUVJournalItem& iItem, int iType,
+                                         std::span<const TEVGeometry_var> iIn,
+                                         std::span<const TEVGeometry_var> iOut) {
+  if (FAILED(ReadNamesOf(iIn))) return TEVGNFail(100, "TEVGNJournalTranslator::ConvertItemToNaming");
+  // One name per item, whatever the number of outputs: they all share its attribute.
+  TEVGNRefPtr<TEVGNName> name;
+  if (iType == kTEVNUVItemMerge) {
+    _names.RemoveAll(TEVCollec::KeepAllocatedMemory);
+    for (TEVGNName* input : _inputNames) _names.Append(input);
+    if (FAILED(TEVGNNameFactory::ComposeGNNames(_names, name.Out())) || !name) {
+      return TEVGNFail(200, "TEVGNJournalTranslator::ConvertItemToNaming");
+    }
+  } else {
+    // Only a new name reads the item's text, in place.
+    const TEVNUVJournalInfo* info = iItem.GetAssociatedInfo();
+    const std::string_view text = info ? info->TextView() : std::string_view();
+    if (FAILED(TEVGNNameFactory::CreateGNNameOfNames(*_operationId, _inputNames, text, name.Out())) || !name)
+      return TEVGNFail(300, "TEVGNJournalTranslator::ConvertItemToNaming");
+  }
+  for (const TEVGeometry_var& object : iOut) {
+    TEVCell* cell = TEVCell::CastFromKind(object.GetPointer());
+    if (!cell) return TEVGNFail(500, "TEVGNJournalTranslator::ConvertItemToNaming");
+    if (FAILED(_manager.AddNameToCell(*cell, name.Get()))) {
+      return TEVGNFail(600, "TEVGNJournalTranslator::ConvertItemToNaming");
+    }
+    cell->SetMark(_namedMark);
   }
   return S_OK;
 }
@@ -166,7 +175,7 @@ HRESULT TEVGNJournalTranslator::GetNamesOf(const TEVListPtrTEVGeometry& iObjects
   for (int i = 1; i <= iObjects.Size(); ++i) {
     const TEVCell_var cell(iObjects.GetObjectAt(i));
     TEVGNName* name = nullptr;
-    if (!cell || FAILED(_manager->GetNameOfCell(cell, name)) || !name) {
+    if (!cell || FAILED(_manager.GetNameOfCell(cell, name)) || !name) {
       return TEVGNFail(200, "TEVGNJournalTranslator::GetNamesOf");
     }
     oNames.Append(name);
@@ -175,15 +184,15 @@ HRESULT TEVGNJournalTranslator::GetNamesOf(const TEVListPtrTEVGeometry& iObjects
 }
 
 HRESULT TEVGNJournalTranslator::ReadNamesOf(std::span<const TEVGeometry_var> iObjects) {
-  // GetNamesOf's work on objects read in place, into the translator's list (its storage kept).
-  _names.RemoveAll(TEVCollec::KeepAllocatedMemory);
+  // GetNamesOf's work on objects read in place, into the translator's array (its storage kept).
+  _inputNames.clear();
   for (const TEVGeometry_var& object : iObjects) {
     const TEVCell* cell = TEVCell::CastFromKind(object.GetPointer());
     TEVGNName* name = nullptr;
-    if (!cell || FAILED(_manager->GetNameOfCell(*cell, name)) || !name) {
+    if (!cell || FAILED(_manager.GetNameOfCell(*cell, name)) || !name) {
       return TEVGNFail(200, "TEVGNJournalTranslator::GetNamesOf");
     }
-    _names.Append(name);
+    _inputNames.push_back(name);
   }
   return S_OK;
 }

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "TEVGeometry.h"
 #include "TEVListPtrTEVGNName.h"
@@ -26,10 +27,10 @@
 #include "TEVString.h"
 #include "TEVSysTypes.h"
 #include "TEVUnicodeString.h"
+#include "attributes/TEVGNAttributeManager.h"
 
 class TEVBody;
 class TEVBody_var;
-class TEVGNAttributeManager;
 class TEVGNOperationId;
 class TEVNUVJournalItem;
 class TEVNUVJournalList;
@@ -40,9 +41,11 @@ class TEVGNJournalTranslator {
   // deletes it. Always succeeds (memory shortage raises the standard exception).
   [[nodiscard]] static HRESULT CreateTEVGNJournalTranslator(TEVGNOperationId& iOperationId,
                                                             TEVGNJournalTranslator*& oTranslator);
+  // The same translator, as an object of the caller's (CreateNaming makes one per call on its stack).
+  explicit TEVGNJournalTranslator(TEVGNOperationId& iOperationId);
   TEVGNJournalTranslator(const TEVGNJournalTranslator&) = delete;
   TEVGNJournalTranslator& operator=(const TEVGNJournalTranslator&) = delete;
-  // Deletes the manager; the attributes it put on cells stay there with their names.
+  // Ends the manager; the attributes it put on cells stay there with their names.
   ~TEVGNJournalTranslator();
 
   // Both phases, once per translator. The journal is brought to its final form first. A failing item
@@ -61,18 +64,22 @@ class TEVGNJournalTranslator {
   [[nodiscard]] static HRESULT CheckNaming(const TEVBody_var& iBody);
 
  private:
-  explicit TEVGNJournalTranslator(TEVGNOperationId& iOperationId);
-
   TEVGNOperationId* _operationId;  // the caller's, not counted
   // The named-cell set: the output cells the items treated carry this mark (TEVCell::SetMark), which
   // no cell carried before this translator took it. Nothing is built or freed per call.
   std::uint64_t _namedMark;
-  TEVGNAttributeManager* _manager;  // owned
-  const TEVBody* _body = nullptr;   // the body ConvertJournalToNaming names, during its walk only
+  TEVGNAttributeManager _manager;
+  const TEVBody* _body = nullptr;  // the body ConvertJournalToNaming names, during its walk only
 
-  // GetNamesOf for an item's input objects read in place, into _names.
+  // ConvertItemToNaming's work for an item of type 21 or 25 whose outputs are known to be cells of the
+  // body, or not cells at all: the one name of the item, put on every output cell.
+  [[nodiscard]] HRESULT NameItem(const TEVNUVJournalItem& iItem, int iType,
+                                 std::span<const TEVGeometry_var> iIn, std::span<const TEVGeometry_var> iOut);
+  // GetNamesOf for an item's input objects read in place, into _inputNames.
   [[nodiscard]] HRESULT ReadNamesOf(std::span<const TEVGeometry_var> iObjects);
 
-  // The current item's input names (lent by the manager); the list's storage serves the whole walk.
+  // The current item's input names (lent by the manager); the storage serves the whole walk. A merge
+  // hands them to the composition as a list, in _names.
+  std::vector<TEVGNName*> _inputNames;
   TEVListPtrTEVGNName _names;
 };

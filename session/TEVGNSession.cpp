@@ -21,14 +21,14 @@ TEVGNSession& TEVGNSession::operator=(TEVGNSession&&) {
 HRESULT TEVGNSession::CreateNaming(const TEVBody_var& iBody, TEVNUVJournalList& ioJournal,
                                    TEVGNOperationId& ioOperationId) {
   if (!iBody) return TEVGNFail(100, "TEVGNSession::CreateNaming");
-  TEVGNJournalTranslator* created = nullptr;
-  (void)TEVGNJournalTranslator::CreateTEVGNJournalTranslator(ioOperationId, created);
-  // Deleted on every path, an exception's included; after the trace of a failure.
-  std::unique_ptr<TEVGNJournalTranslator> translator(created);
+  // One translator per call, on the stack; ended, with its manager, on every path, an exception's
+  // included, and before the call returns, after the trace of a failure.
   HRESULT result = S_OK;
-  if (FAILED(translator->ConvertJournalToNaming(iBody, ioJournal)))
-    result = TEVGNFail(300, "TEVGNSession::CreateNaming");
-  translator.reset();
+  {
+    TEVGNJournalTranslator translator(ioOperationId);
+    if (FAILED(translator.ConvertJournalToNaming(iBody, ioJournal)))
+      result = TEVGNFail(300, "TEVGNSession::CreateNaming");
+  }
   return result;
 }
 

@@ -42,6 +42,9 @@ class TEVSYS_API TEVBody : public TEVBaseUnknown {
   // Replaces the list's content with the expected cells, in order.
   void GetExpectedCells(TEVListPtrTEVCell& oCells) const;
   int GetExpectedCellCount() const { return static_cast<int>(_expected.size()); }
+  // The expected-cell list read in place (cells, other objects or null, as set): valid until the next
+  // SetExpectedCells, for a reader that walks it once without copying it.
+  std::span<const TEVBaseUnknown_var> ExpectedView() const { return _expected; }
 
   // Boundaries. What bounds a cell, by its kind: a volume is bounded by shells (lists of faces), a
   // face by loops (lists of edges in order around the loop, the outer loop first; an edge twice in one

@@ -2,11 +2,13 @@
 
 #include <new>
 
+#include "TEVSmallBlocks.h"
+
 namespace tev_detail {
 
 void* CountedAllocator::Allocate(std::size_t iSize) noexcept {
   if (_fault.Fire()) return nullptr;
-  void* memory = ::operator new(iSize, std::nothrow);
+  void* memory = _smallBlocks ? SmallBlocks::Allocate(iSize) : ::operator new(iSize, std::nothrow);
   if (memory) _live.fetch_add(1, std::memory_order_relaxed);
   return memory;
 }
@@ -17,10 +19,21 @@ void CountedAllocator::Free(void* iMemory) noexcept {
   ::operator delete(iMemory);
 }
 
+void CountedAllocator::Free(void* iMemory, std::size_t iSize) noexcept {
+  if (!iMemory) return;
+  _live.fetch_sub(1, std::memory_order_relaxed);
+  if (_smallBlocks) {
+    SmallBlocks::Free(iMemory, iSize);
+  } else {
+    ::operator delete(iMemory);
+  }
+}
+
 // Constant-initialised, so usable from other libraries' static initialisation and destruction.
 namespace {
 constinit CountedAllocator gBaseUnknown;
-constinit CountedAllocator gNUVVirtual;
+// Attributes live long and go one by one, as the names they carry.
+constinit CountedAllocator gNUVVirtual(true);
 }  // namespace
 
 CountedAllocator& BaseUnknownAllocator() {

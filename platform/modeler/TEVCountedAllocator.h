@@ -13,19 +13,23 @@ namespace tev_detail {
 
 class CountedAllocator {
  public:
-  constexpr CountedAllocator() = default;
+  // With iSmallBlocks, blocks of up to SmallBlocks::kMaxBytes come from the small-block chunks
+  // (TEVSmallBlocks.h), freed by the sized Free.
+  constexpr explicit CountedAllocator(bool iSmallBlocks = false) : _smallBlocks(iSmallBlocks) {}
   CountedAllocator(const CountedAllocator&) = delete;
   CountedAllocator& operator=(const CountedAllocator&) = delete;
 
   // Null when memory is short or the failure switch fires; never throws.
   void* Allocate(std::size_t iSize) noexcept;
-  // Frees what Allocate gave; null is ignored.
+  // Frees what Allocate gave; null is ignored. An allocator of small blocks is given the size asked.
   void Free(void* iMemory) noexcept;
+  void Free(void* iMemory, std::size_t iSize) noexcept;
 
   long Live() const { return _live.load(std::memory_order_relaxed); }
   FaultCountdown& Fault() { return _fault; }
 
  private:
+  bool _smallBlocks;
   std::atomic<long> _live{0};
   FaultCountdown _fault;
 };

@@ -7,8 +7,8 @@ void* TEVNUVVirtual::operator new(std::size_t iSize) noexcept {
   return tev_detail::NUVVirtualAllocator().Allocate(iSize);
 }
 
-void TEVNUVVirtual::operator delete(void* iObject) noexcept {
-  tev_detail::NUVVirtualAllocator().Free(iObject);
+void TEVNUVVirtual::operator delete(void* iObject, std::size_t iSize) noexcept {
+  tev_detail::NUVVirtualAllocator().Free(iObject, iSize);
 }
 
 const TEVMetaClass* TEVNUVVirtual::GetMetaClass() const {

@@ -13,7 +13,8 @@ class TEVMetaClass;
 class TEVSYS_API TEVNUVVirtual {
  public:
   static void* operator new(std::size_t iSize) noexcept;
-  static void operator delete(void* iObject) noexcept;
+  // Sized: attributes come from the small-block chunks (TEVSmallBlocks.h), which file blocks by size.
+  static void operator delete(void* iObject, std::size_t iSize) noexcept;
 
   // The meta-class "TEVNUVVirtual" (an implementation class); derived classes of the modeler keep it.
   virtual const TEVMetaClass* GetMetaClass() const;
