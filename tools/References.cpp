@@ -126,7 +126,19 @@ std::string CellLabels::Of(int iDimension, const std::vector<std::string>& iName
   return Printable(found == _labels.end() ? JoinStrings(iName) : found->second);
 }
 
-std::string DecidedBy(const std::vector<TEVGNResolution::Decider>& iDeciders, const CellLabels& iLabels) {
+NameOrigins::NameOrigins(const ModelView& iModel) {
+  for (const BodyView& body : iModel.Bodies())
+    for (const CellView& cell : body.cells)
+      if (cell.name) _first.try_emplace(LabelKey(cell.dimension, *cell.strings), &body);
+}
+
+const BodyView* NameOrigins::Of(int iDimension, const std::vector<std::string>& iName) const {
+  const auto found = _first.find(LabelKey(iDimension, iName));
+  return found == _first.end() ? nullptr : found->second;
+}
+
+std::string DecidedBy(const std::vector<TEVGNResolution::Decider>& iDeciders, const CellLabels& iLabels,
+                      const NameOrigins* iOrigins) {
   // The deciders grouped by role, in the order the resolver gives them.
   std::vector<std::pair<Role, std::vector<std::string>>> groups;
   for (const TEVGNResolution::Decider& decider : iDeciders) {
@@ -140,6 +152,19 @@ std::string DecidedBy(const std::vector<TEVGNResolution::Decider>& iDeciders, co
     text += std::string(g ? "; " : "") + "its " + (labels.size() == 1 ? words.one : words.many);
     for (std::size_t k = 0; k < labels.size(); ++k)
       text += std::string(k == 0 ? " " : k + 1 == labels.size() ? " and " : ", ") + labels[k];
+  }
+  if (iOrigins) {
+    // The operations in the order the deciders first name them, each once.
+    std::vector<const BodyView*> made;
+    for (const TEVGNResolution::Decider& decider : iDeciders) {
+      const BodyView* body = iOrigins->Of(WordsOf(decider.role).dimension, decider.name);
+      if (body && std::find(made.begin(), made.end(), body) == made.end()) made.push_back(body);
+    }
+    for (std::size_t b = 0; b < made.size(); ++b) {
+      text += b == 0 ? "; names made by " : b + 1 == made.size() ? " and " : ", ";
+      text += Printable(made[b]->name);
+      if (!made[b]->operation.empty()) text += " (" + made[b]->operation + ")";
+    }
   }
   return text;
 }

@@ -72,10 +72,26 @@ class CellLabels {
   std::unordered_map<std::string, std::string> _labels;
 };
 
+// Which body of a model first carries each name, read once over the model's bodies in their order (the
+// order of the operations that made them): the operation that made the name, since the operations after
+// it carry a name over unchanged. A name's digest cannot say which operation's identifier went into it;
+// the model's history can.
+class NameOrigins {
+ public:
+  explicit NameOrigins(const ModelView& iModel);
+  // The first body with a cell of the dimension that carries the name, or null.
+  const BodyView* Of(int iDimension, const std::vector<std::string>& iName) const;
+
+ private:
+  std::unordered_map<std::string, const BodyView*> _first;
+};
+
 // The neighbours that decided a resolution, by role in the resolver's order and by the labels of the
 // cells that carry their names in the body where they were found: "its vertices Fillet.v13 and
-// Fillet.v17; its face Fillet.f2". Empty without deciders.
-std::string DecidedBy(const std::vector<TEVGNResolution::Decider>& iDeciders, const CellLabels& iLabels);
+// Fillet.v17; its face Fillet.f2". With iOrigins, then the operations that made those names, by their
+// bodies' labels and identifiers: "; names made by Pad (UUID)". Empty without deciders.
+std::string DecidedBy(const std::vector<TEVGNResolution::Decider>& iDeciders, const CellLabels& iLabels,
+                      const NameOrigins* iOrigins = nullptr);
 
 // The answer in words (the verdict, the cell, ranked candidates with scores, suggestions and the why) or as
 // JSON (docs/resolve-ref.schema.json).

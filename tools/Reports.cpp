@@ -582,14 +582,18 @@ class DiffLines {
 
   // The neighbours that decided, by the labels of the cells that carry them where they were found (the
   // new body forward, the old one back): a line of its own under the why, none without deciders.
-  void WriteDecidedBy(const TEVGNStabilityLine& iLine, bool iBack, std::ostream& iOut) const {
+  // The operations that made those names are read from the model the cells are in.
+  void WriteDecidedBy(const TEVGNStabilityLine& iLine, bool iBack, const ModelView& iModel,
+                      std::ostream& iOut) const {
     TEVGNResolution resolution;
     if (FAILED(_body.report->GetResolution(iLine, iBack, resolution)) || resolution.deciders.empty()) return;
-    std::unique_ptr<const CellLabels>& labels = _labels[iBack ? 1 : 0];
+    const std::size_t side = iBack ? 1 : 0;
     const BodyView* body = iBack ? _body.oldBody : _body.newBody;
     if (!body) return;
-    if (!labels) labels = std::make_unique<const CellLabels>(*body);
-    iOut << "      decided by " << DecidedBy(resolution.deciders, *labels) << "\n";
+    if (!_labels[side]) _labels[side] = std::make_unique<const CellLabels>(*body);
+    if (!_origins[side]) _origins[side] = std::make_unique<const NameOrigins>(iModel);
+    iOut << "      decided by " << DecidedBy(resolution.deciders, *_labels[side], _origins[side].get())
+         << "\n";
   }
 
  private:
@@ -597,6 +601,8 @@ class DiffLines {
   const BodyStability& _body;
   // The labels by name of the new body and of the old one, read on first use.
   mutable std::array<std::unique_ptr<const CellLabels>, 2> _labels;
+  // Which body of the new model and of the old one first carries each name, read on first use.
+  mutable std::array<std::unique_ptr<const NameOrigins>, 2> _origins;
 };
 
 std::string Score(double iScore) {
@@ -807,10 +813,10 @@ void WriteDiff(const ModelView& iOld, const ModelView& iNew, const std::vector<B
       iOut << text << "\n";
       if (iExplain && line.verdict != Stability::kNew) {
         iOut << "      why: " << lines.Why(line, false) << "\n";
-        lines.WriteDecidedBy(line, false, iOut);
+        lines.WriteDecidedBy(line, false, iNew, iOut);
         if (line.backJudged) {
           iOut << "      back: " << lines.Why(line, true) << "\n";
-          lines.WriteDecidedBy(line, true, iOut);
+          lines.WriteDecidedBy(line, true, iOld, iOut);
         }
       }
     }

@@ -487,7 +487,8 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"lost", "ambiguous", "related", "new", "kept_with_changes"}));
   diff->add_flag("--explain", options.explain,
                  "add each line's why: the name that matched, the neighbours that decided (in the text also "
-                 "by label), the margin; and the why of the way back");
+                 "by label, with the operations that made their names), the margin; and the why of the way "
+                 "back");
 
   CLI::App* demo = app.add_subcommand("demo", "run the embedded demo histories and show what their names do");
   demo->add_option("--dir", options.folder,

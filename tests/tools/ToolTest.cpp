@@ -771,15 +771,21 @@ TEST_F(ToolTest, DiffReportsEveryVerdictByQualifiedReferences) {
   EXPECT_THAT(explained.out,
               HasSubstr("\n  kept              Pad.e12  = Pad.e13  one-to-one\n      why: equal name, 2 "
                         "candidate(s), best score 1.000"));
-  // Under each why, the neighbours that decided, by the labels of the cells where they were found: the
-  // vertices of the piece found, which the other piece lacks.
+  // Under each why, the neighbours that decided, by the labels of the cells where they were found (the
+  // vertices of the piece found, which the other piece lacks), then the operations that made their
+  // names, as the first body that carries each says: a corner of the block, and a vertex the pad made.
+  std::map<std::string, std::string> uuids;
+  const json history = json::parse(ReadFile(ExampleHistory("block-pad-fillet-changed.json")));
+  for (const json& operation : history["operations"])
+    uuids[operation["body"].get<std::string>()] = operation["uuid"].get<std::string>();
   const std::map<std::string, json> padCells = Cells(Json(RunTool({"dump", after, "--json"})), "Pad");
   const json& vertices = padCells.at("Pad.e13")["boundary"][0];
   ASSERT_EQ(vertices.size(), 2u);
   EXPECT_THAT(
       explained.out,
       HasSubstr(" decided\n      decided by its vertices " + vertices[0].get<std::string>() + " and " +
-                vertices[1].get<std::string>() + "\n      back: equal name, 2 candidate(s)"));
+                vertices[1].get<std::string>() + "; names made by Block (" + uuids.at("Block") +
+                ") and Pad (" + uuids.at("Pad") + ")\n      back: equal name, 2 candidate(s)"));
   const json explainedJson =
       Json(RunTool({"diff", before, after, "--body", "Fillet", "--explain", "--json"}));
   for (const json& line : explainedJson["bodies"][0]["cells"]) {
