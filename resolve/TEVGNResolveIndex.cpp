@@ -106,19 +106,6 @@ int TEVGNResolveIndex::FindName(std::span<const std::uint32_t> iSortedIds) const
   }));
 }
 
-int TEVGNResolveIndex::FindName(const std::vector<std::string>& iStrings) const {
-  std::vector<std::uint32_t> ids;
-  ids.reserve(iStrings.size());
-  for (const std::string& text : iStrings) {
-    const std::int64_t id = FindString(text);
-    if (id < 0) return -1;  // a string the body does not know: no name of the body holds it
-    ids.push_back(static_cast<std::uint32_t>(id));
-  }
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  return FindName(ids);
-}
-
 std::vector<std::string> TEVGNResolveIndex::Strings(int iName) const {
   std::vector<std::string> strings;
   for (const std::uint32_t id : HeldStrings(iName)) strings.emplace_back(Text(id));
@@ -309,14 +296,17 @@ void TEVGNResolveIndex::Score(std::span<const TEVGNResolveFeature> iFeatures,
   const double count = static_cast<double>(iCells.size());
   oWeights.assign(features, 0.0);
   double total = 0.0;
+  // The remembered weights for n cells are the n + 1 entries from n (n + 1) / 2 on, one per frequency
+  // (at most n), added as scorings of more cells come.
   std::vector<double>& logs = ioScratch.logs;
-  const bool few = iCells.size() < kLogMemo;
-  if (few && logs.empty()) logs.assign(kLogMemo * kLogMemo, std::numeric_limits<double>::quiet_NaN());
+  const std::size_t n = iCells.size();
+  const bool few = n < kLogMemo;
+  if (few && logs.size() < (n + 1) * (n + 2) / 2)
+    logs.resize((n + 1) * (n + 2) / 2, std::numeric_limits<double>::quiet_NaN());
   for (std::size_t f = 0; f < features; ++f) {
     const auto weightOf = [&] { return std::log((count + 1.0) / std::max(frequency[f], 1)); };
     if (few) {
-      // A frequency is at most the number of cells.
-      double& known = logs[iCells.size() * kLogMemo + static_cast<std::size_t>(frequency[f])];
+      double& known = logs[n * (n + 1) / 2 + static_cast<std::size_t>(frequency[f])];
       if (std::isnan(known)) known = weightOf();
       oWeights[f] = known;
     } else {

@@ -148,8 +148,6 @@ class TEVGNResolveIndex {
   std::int64_t FindString(std::string_view iText) const;
   // The name with exactly these string ids (sorted, distinct), else -1.
   int FindName(std::span<const std::uint32_t> iSortedIds) const;
-  // The name equal to one holding these strings, else -1.
-  int FindName(const std::vector<std::string>& iStrings) const;
 
   // Reads every cell's neighbours once into one array, for callers that visit them many times (the
   // stability report); ForEachNeighbour then walks that array, in the same order, instead of the body.

@@ -30,16 +30,21 @@ void Read(const TEVGNResolveIndex& iIndex, const TEVGNQualifiedReference& iRefer
     for (const std::vector<std::string>& neighbour : group.names) {
       if (neighbour.empty()) continue;
       std::vector<std::uint32_t>& ids = oRead.ids[f];
+      bool all = true;
       for (const std::string& text : neighbour) {
         const std::int64_t id = iIndex.FindString(text);
-        if (id >= 0) ids.push_back(static_cast<std::uint32_t>(id));
+        if (id >= 0)
+          ids.push_back(static_cast<std::uint32_t>(id));
+        else
+          all = false;
       }
       std::sort(ids.begin(), ids.end());
       ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
       TEVGNResolveFeature& feature = oRead.features[f];
       feature.role = group.role;
       feature.stringIds = ids;
-      feature.exactName = iIndex.FindName(neighbour);
+      // Equal names hold the same strings: with one the body does not know, no name of the body is equal.
+      feature.exactName = all ? iIndex.FindName(ids) : -1;
       ++f;
     }
 }
@@ -110,11 +115,21 @@ HRESULT TEVGNResolver::Resolve(const TEVGNQualifiedReference& iReference,
   const TEVGNResolveIndex& index = *_index;
   ReadFeatures read;
   Read(index, iReference, read);
-  const int equal = index.FindName(iReference.name);
   std::vector<std::uint32_t> nameIds;
+  bool all = true;
   for (const std::string& text : iReference.name) {
     const std::int64_t id = index.FindString(text);
-    if (id >= 0) nameIds.push_back(static_cast<std::uint32_t>(id));
+    if (id >= 0)
+      nameIds.push_back(static_cast<std::uint32_t>(id));
+    else
+      all = false;
+  }
+  int equal = -1;
+  if (all) {
+    std::vector<std::uint32_t> sorted = nameIds;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    equal = index.FindName(sorted);
   }
   TEVGNResolveScratch scratch;
   TEVGNResolveAnswer answer;

@@ -167,6 +167,22 @@ class TEVGNStabilityReport::Data {
     oJudgement.deciders = Append(deciderPool, ioAnswer.deciders);
     const int resolved = ioAnswer.position;
     if (resolved == 0) return;
+    // The resolved cell is the leader, whose matches the scoring kept (ioScratch.first). When every
+    // feature was found and the cell has no more named neighbours than there are features, each named
+    // neighbour took one: nothing was added, and the matching need not be made again to say which.
+    const std::vector<TEVGNFoundBy>& first = ioScratch.first;
+    const bool everyFound =
+        std::none_of(first.begin(), first.end(), [](TEVGNFoundBy iBy) { return iBy == TEVGNFoundBy::kNone; });
+    std::size_t named = 0;
+    iTo.ForEachNeighbour(resolved, [&](Role, int, std::uint32_t iCell) { named += iTo.nameOf[iCell] >= 0; });
+    if (everyFound && named == ioFeatures.size()) {
+      oJudgement.changed.at = static_cast<std::uint32_t>(changedPool.size());
+      for (std::size_t f = 0; f < first.size(); ++f)
+        if (first[f] != TEVGNFoundBy::kEqualName) changedPool.push_back(static_cast<std::uint32_t>(f));
+      oJudgement.changed.size = static_cast<std::uint32_t>(changedPool.size()) - oJudgement.changed.at;
+      oJudgement.added = Slice{static_cast<std::uint32_t>(addedPool.size()), 0};
+      return;
+    }
     std::vector<TEVGNFoundBy>& found = ioScratch.resolved;
     iTo.Match(ioFeatures, resolved, ioScratch, found);
     oJudgement.changed.at = static_cast<std::uint32_t>(changedPool.size());
