@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <limits>
 #include <unordered_set>
 
 #include "TEVGNNameManager.h"
@@ -14,6 +16,8 @@ namespace {
 // The most cells gathered around the stored neighbours when looking for suggestions: a neighbour name
 // that half the body shares must not make one lookup read the whole body.
 constexpr std::size_t kMaxSuggestionPool = 4096;
+// Up to how many candidates the weights of a scoring are remembered.
+constexpr std::size_t kLogMemo = 32;
 
 bool Shares(std::span<const std::uint32_t> iA, std::span<const std::uint32_t> iB) {
   auto a = iA.begin();
@@ -30,22 +34,82 @@ bool Shares(std::span<const std::uint32_t> iA, std::span<const std::uint32_t> iB
 
 }  // namespace
 
-std::string TEVGNResolveIndex::ContentKey(const std::vector<std::string>& iStrings) {
-  std::string key;
-  if (iStrings.size() == 1) {  // most names: no sort, no copy of the strings
-    key.reserve(iStrings.front().size() + 1);
-    key += iStrings.front();
-    key += '\0';
-    return key;
-  }
-  std::vector<std::string_view> sorted(iStrings.begin(), iStrings.end());
-  std::sort(sorted.begin(), sorted.end());
-  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-  for (const std::string_view text : sorted) {
-    key += text;
-    key += '\0';
-  }
-  return key;
+void TEVGNIdTable::Reserve(std::size_t iCount) {
+  _hashes.reserve(iCount);
+  std::size_t slots = 16;
+  while (slots < 2 * iCount) slots *= 2;
+  if (slots > _slots.size()) Grow(slots);
+}
+
+std::uint32_t TEVGNIdTable::Add(std::uint64_t iHash) {
+  if (2 * (_hashes.size() + 1) > _slots.size()) Grow(std::max<std::size_t>(16, 2 * _slots.size()));
+  const std::uint32_t id = static_cast<std::uint32_t>(_hashes.size());
+  _hashes.push_back(iHash);
+  Place(iHash, id);
+  return id;
+}
+
+void TEVGNIdTable::Place(std::uint64_t iHash, std::uint32_t iId) {
+  std::size_t at = iHash & _mask;
+  while (_slots[at].id != 0) at = (at + 1) & _mask;
+  _slots[at] = Slot{Tag(iHash), iId + 1};
+}
+
+void TEVGNIdTable::Grow(std::size_t iSlots) {
+  _slots.assign(iSlots, Slot());
+  _mask = iSlots - 1;
+  for (std::size_t id = 0; id < _hashes.size(); ++id) Place(_hashes[id], static_cast<std::uint32_t>(id));
+}
+
+namespace {
+
+// Spreads a 64-bit value over all bits (the finaliser of a well-known 64-bit mixer).
+std::uint64_t Mix(std::uint64_t iValue) {
+  iValue ^= iValue >> 33;
+  iValue *= 0xff51afd7ed558ccdull;
+  iValue ^= iValue >> 33;
+  iValue *= 0xc4ceb9fe1a85ec53ull;
+  iValue ^= iValue >> 33;
+  return iValue;
+}
+
+template <class T>
+std::uint64_t HashValues(std::span<const T> iValues) {
+  std::uint64_t hash = 0x9e3779b97f4a7c15ull ^ iValues.size();
+  for (const T value : iValues)
+    hash = (hash ^ static_cast<std::uint32_t>(value)) * 0x100000001b3ull + 0x7f4a7c15u;
+  return Mix(hash);
+}
+
+}  // namespace
+
+std::uint64_t TEVGNIdTable::Hash(std::string_view iText) {
+  return Mix(std::hash<std::string_view>{}(iText));
+}
+
+std::uint64_t TEVGNIdTable::Hash(std::span<const std::uint32_t> iIds) {
+  return HashValues(iIds);
+}
+
+std::uint64_t TEVGNIdTable::Hash(std::span<const std::int32_t> iValues) {
+  return HashValues(iValues);
+}
+
+std::int64_t TEVGNResolveIndex::FindString(std::string_view iText) const {
+  return _stringTable.Find(TEVGNIdTable::Hash(iText), [&](std::uint32_t iId) { return Text(iId) == iText; });
+}
+
+int TEVGNResolveIndex::FindName(std::span<const std::uint32_t> iSortedIds) const {
+  return static_cast<int>(_nameTable.Find(TEVGNIdTable::Hash(iSortedIds), [&](std::uint32_t iName) {
+    const auto ids = StringIds(static_cast<int>(iName));
+    return std::equal(ids.begin(), ids.end(), iSortedIds.begin(), iSortedIds.end());
+  }));
+}
+
+std::vector<std::string> TEVGNResolveIndex::Strings(int iName) const {
+  std::vector<std::string> strings;
+  for (const std::uint32_t id : HeldStrings(iName)) strings.emplace_back(Text(id));
+  return strings;
 }
 
 const char* TEVGNResolveIndex::RoleText(Role iRole) {
@@ -73,62 +137,115 @@ HRESULT TEVGNResolveIndex::Build(const TEVBody_var& iBody, TEVGNNameManager& iMa
   oIndex.reset();
   if (!iBody) return TEVGNFail(100, "TEVGNResolver::Index");
   auto index = std::make_unique<TEVGNResolveIndex>();
-  index->body = iBody;
+  TEVGNResolveIndex& at = *index;
+  at.body = iBody;
   const int count = iBody->GetCellCount();
-  index->nameOf.assign(static_cast<std::size_t>(count) + 1, -1);
-  index->dimensionOf.assign(static_cast<std::size_t>(count) + 1, 0);
-  std::unordered_map<const TEVGNName*, int> byObject;  // names shared by cells are read once
-  // Room for a name per cell from the start: growing the tables, each rehash a walk over every node,
-  // cost more than the lookups.
-  byObject.reserve(static_cast<std::size_t>(count));
-  index->nameByKey.reserve(static_cast<std::size_t>(count));
-  index->stringIds.reserve(static_cast<std::size_t>(count));
+  const std::size_t cells = static_cast<std::size_t>(count) + 1;
+  at.nameOf.assign(cells, -1);
+  at.dimensionOf.assign(cells, 0);
+  // Names shared by cells are read once: the name objects met so far, by address, with their names.
+  TEVGNIdTable objects;
+  std::vector<const TEVGNName*> objectOf;
+  std::vector<int> nameOfObject;
+  // Room for a name per cell from the start (growing rehashes every entry); strings grow as they come.
+  objects.Reserve(cells);
+  at._stringTable.Reserve(cells);
+  at._nameTable.Reserve(cells);
+  at._stringAt.push_back(0);
+  at._nameHeld.push_back(0);
+  at._nameIds.push_back(0);
+  TEVListValTEVUnicodeString content;
+  std::vector<std::uint32_t> held, ids;
   for (int position = 1; position <= count; ++position) {
     TEVCell* cell = iBody->GetCell(position);
-    index->dimensionOf[static_cast<std::size_t>(position)] = static_cast<std::uint8_t>(cell->GetDimension());
+    at.dimensionOf[static_cast<std::size_t>(position)] = static_cast<std::uint8_t>(cell->GetDimension());
     // Read through the manager only when the cell carries a name, so that an unnamed cell leaves no trace.
     if (!cell->FindAttribute(TEVGNNameAttribute::ModuleAttributeId())) continue;
     TEVGNName* name = nullptr;
     if (FAILED(iManager.GetNameOfCell(TEVCell_var(cell), name)) || !name)
       return TEVGNFail(200, "TEVGNResolver::Index");
-    auto [known, added] = byObject.try_emplace(name, -1);
-    if (added) {
-      std::vector<std::string> strings;
-      TEVListValTEVUnicodeString content;
+    const std::uint64_t objectHash = Mix(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(name)));
+    std::int64_t object =
+        objects.Find(objectHash, [&](std::uint32_t iObject) { return objectOf[iObject] == name; });
+    if (object < 0) {
+      content.RemoveAll(TEVCollec::KeepAllocatedMemory);
       if (FAILED(name->GetContent(content))) return TEVGNFail(200, "TEVGNResolver::Index");
-      for (int k = 1; k <= content.Size(); ++k) strings.emplace_back(content[k].CastToCharPtr());
-      auto [entry, fresh] =
-          index->nameByKey.try_emplace(ContentKey(strings), static_cast<int>(index->names.size()));
-      if (fresh) {
-        Name record;
-        record.name = TEVGNRefPtr<TEVGNName>::Share(name);
-        record.key = &entry->first;
-        for (const std::string& text : strings) {
-          auto [id, newString] =
-              index->stringIds.try_emplace(text, static_cast<std::uint32_t>(index->namesOfString.size()));
-          if (newString) {
-            index->namesOfString.emplace_back();
-            index->stringTexts.push_back(&id->first);
-          }
-          if (std::find(record.stringIds.begin(), record.stringIds.end(), id->second) ==
-              record.stringIds.end()) {
-            record.stringIds.push_back(id->second);
-            index->namesOfString[id->second].push_back(entry->second);
-          }
+      held.clear();
+      for (int k = 1; k <= content.Size(); ++k) {
+        // As a C string: the text up to its first NUL, which is what a name's string is.
+        const std::string_view text(content[k].CastToCharPtr());
+        const std::uint64_t hash = TEVGNIdTable::Hash(text);
+        std::int64_t id = at._stringTable.Find(hash, [&](std::uint32_t iId) { return at.Text(iId) == text; });
+        if (id < 0) {
+          id = at._stringTable.Add(hash);
+          at._arena += text;
+          at._stringAt.push_back(static_cast<std::uint32_t>(at._arena.size()));
         }
-        std::sort(record.stringIds.begin(), record.stringIds.end());
-        record.strings = std::move(strings);
-        index->names.push_back(std::move(record));
+        held.push_back(static_cast<std::uint32_t>(id));
       }
-      known->second = entry->second;
+      ids.assign(held.begin(), held.end());
+      std::sort(ids.begin(), ids.end());
+      ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+      const std::uint64_t hash = TEVGNIdTable::Hash(std::span<const std::uint32_t>(ids));
+      int known = at.FindName(ids);
+      if (known < 0) {
+        known = static_cast<int>(at._nameTable.Add(hash));
+        at._heldIds.insert(at._heldIds.end(), held.begin(), held.end());
+        at._nameHeld.push_back(static_cast<std::uint32_t>(at._heldIds.size()));
+        at._sortedIds.insert(at._sortedIds.end(), ids.begin(), ids.end());
+        at._nameIds.push_back(static_cast<std::uint32_t>(at._sortedIds.size()));
+      }
+      object = objects.Add(objectHash);
+      objectOf.push_back(name);
+      nameOfObject.push_back(known);
     }
-    index->nameOf[static_cast<std::size_t>(position)] = known->second;
-    index->names[static_cast<std::size_t>(known->second)].cells.push_back(
-        static_cast<std::uint32_t>(position));
+    at.nameOf[static_cast<std::size_t>(position)] = nameOfObject[static_cast<std::size_t>(object)];
+  }
+  // The cells of each name, and the names of each string, as runs: counted, then placed.
+  const std::size_t names = at._nameIds.size() - 1;
+  at._nameCells.assign(names + 1, 0);
+  for (std::size_t position = 1; position < cells; ++position)
+    if (at.nameOf[position] >= 0) ++at._nameCells[static_cast<std::size_t>(at.nameOf[position]) + 1];
+  for (std::size_t n = 0; n < names; ++n) at._nameCells[n + 1] += at._nameCells[n];
+  at._cells.resize(at._nameCells[names]);
+  {
+    std::vector<std::uint32_t> next(at._nameCells.begin(), at._nameCells.end() - 1);
+    for (std::size_t position = 1; position < cells; ++position)
+      if (at.nameOf[position] >= 0)
+        at._cells[next[static_cast<std::size_t>(at.nameOf[position])]++] =
+            static_cast<std::uint32_t>(position);
+  }
+  const std::size_t strings = at._stringAt.size() - 1;
+  at._stringNames.assign(strings + 1, 0);
+  for (const std::uint32_t id : at._sortedIds) ++at._stringNames[id + 1];
+  for (std::size_t s = 0; s < strings; ++s) at._stringNames[s + 1] += at._stringNames[s];
+  at._namesOfString.resize(at._stringNames[strings]);
+  {
+    std::vector<std::uint32_t> next(at._stringNames.begin(), at._stringNames.end() - 1);
+    for (std::size_t n = 0; n < names; ++n)
+      for (const std::uint32_t id : at.StringIds(static_cast<int>(n)))
+        at._namesOfString[next[id]++] = static_cast<std::uint32_t>(n);
   }
   iBody->BuildTopologyIndex();
   oIndex = std::move(index);
   return S_OK;
+}
+
+void TEVGNResolveIndex::TabulateNeighbours() {
+  if (!_neighbourAt.empty()) return;
+  std::vector<std::uint32_t> starts;
+  std::vector<TabulatedNeighbour> neighbours;
+  starts.reserve(nameOf.size() + 1);
+  starts.push_back(0);
+  starts.push_back(0);  // position 0: no cell
+  for (int position = 1; position <= CellCount(); ++position) {
+    WalkNeighbours(position, [&](Role iRole, int iGroup, std::uint32_t iCell) {
+      neighbours.push_back({iCell, static_cast<std::int32_t>(iGroup), iRole});
+    });
+    starts.push_back(static_cast<std::uint32_t>(neighbours.size()));
+  }
+  _neighbours = std::move(neighbours);
+  _neighbourAt = std::move(starts);
 }
 
 void TEVGNResolveIndex::Match(std::span<const TEVGNResolveFeature> iFeatures, int iPosition,
@@ -152,7 +269,7 @@ void TEVGNResolveIndex::Match(std::span<const TEVGNResolveFeature> iFeatures, in
     if (oFound[f] != TEVGNFoundBy::kNone || iFeatures[f].stringIds.empty()) continue;
     for (std::size_t n = 0; n < neighbours.size(); ++n)
       if (!used[n] && neighbours[n].first == iFeatures[f].role && neighbours[n].second >= 0 &&
-          Shares(iFeatures[f].stringIds, names[static_cast<std::size_t>(neighbours[n].second)].stringIds)) {
+          Shares(iFeatures[f].stringIds, StringIds(neighbours[n].second))) {
         used[n] = 1;
         oFound[f] = TEVGNFoundBy::kSharedString;
         break;
@@ -179,8 +296,22 @@ void TEVGNResolveIndex::Score(std::span<const TEVGNResolveFeature> iFeatures,
   const double count = static_cast<double>(iCells.size());
   oWeights.assign(features, 0.0);
   double total = 0.0;
+  // The remembered weights for n cells are the n + 1 entries from n (n + 1) / 2 on, one per frequency
+  // (at most n), added as scorings of more cells come.
+  std::vector<double>& logs = ioScratch.logs;
+  const std::size_t n = iCells.size();
+  const bool few = n < kLogMemo;
+  if (few && logs.size() < (n + 1) * (n + 2) / 2)
+    logs.resize((n + 1) * (n + 2) / 2, std::numeric_limits<double>::quiet_NaN());
   for (std::size_t f = 0; f < features; ++f) {
-    oWeights[f] = std::log((count + 1.0) / std::max(frequency[f], 1));
+    const auto weightOf = [&] { return std::log((count + 1.0) / std::max(frequency[f], 1)); };
+    if (few) {
+      double& known = logs[n * (n + 1) / 2 + static_cast<std::size_t>(frequency[f])];
+      if (std::isnan(known)) known = weightOf();
+      oWeights[f] = known;
+    } else {
+      oWeights[f] = weightOf();
+    }
     total += oWeights[f];
   }
   oRanked.clear();
@@ -230,8 +361,8 @@ std::vector<std::uint32_t> TEVGNResolveIndex::AroundNeighbours(std::span<const T
   };
   for (const TEVGNResolveFeature& feature : iFeatures)
     for (const std::uint32_t id : feature.stringIds)
-      for (const int name : namesOfString[id])
-        for (const std::uint32_t neighbour : names[static_cast<std::size_t>(name)].cells) {
+      for (const std::uint32_t name : NamesOfString(id))
+        for (const std::uint32_t neighbour : Cells(static_cast<int>(name))) {
           if (pool.size() >= kMaxSuggestionPool) {
             std::sort(pool.begin(), pool.end());
             return pool;
@@ -268,17 +399,17 @@ void TEVGNResolveIndex::Judge(int iKind, int iEqualName, std::span<const std::ui
   std::vector<std::uint32_t>& cells = ioScratch.cells;
   cells.clear();
   if (iEqualName >= 0)
-    for (const std::uint32_t cell : names[static_cast<std::size_t>(iEqualName)].cells)
+    for (const std::uint32_t cell : Cells(iEqualName))
       if (Dimension(cell) == iKind) cells.push_back(cell);
   answer.basis = TEVGNResolution::Basis::kEqualName;
   if (cells.empty()) {
     answer.basis = TEVGNResolution::Basis::kRelatedName;
-    std::unordered_set<std::uint32_t> seen;
     for (const std::uint32_t id : iNameStringIds)
-      for (const int name : namesOfString[id])
-        for (const std::uint32_t cell : names[static_cast<std::size_t>(name)].cells)
-          if (Dimension(cell) == iKind && seen.insert(cell).second) cells.push_back(cell);
+      for (const std::uint32_t name : NamesOfString(id))
+        for (const std::uint32_t cell : Cells(static_cast<int>(name)))
+          if (Dimension(cell) == iKind) cells.push_back(cell);
     std::sort(cells.begin(), cells.end());
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
   }
 
   std::vector<TEVGNFoundBy>& first = ioScratch.first;

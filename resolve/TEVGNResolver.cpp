@@ -30,17 +30,21 @@ void Read(const TEVGNResolveIndex& iIndex, const TEVGNQualifiedReference& iRefer
     for (const std::vector<std::string>& neighbour : group.names) {
       if (neighbour.empty()) continue;
       std::vector<std::uint32_t>& ids = oRead.ids[f];
+      bool all = true;
       for (const std::string& text : neighbour) {
-        const auto it = iIndex.stringIds.find(text);
-        if (it != iIndex.stringIds.end()) ids.push_back(it->second);
+        const std::int64_t id = iIndex.FindString(text);
+        if (id >= 0)
+          ids.push_back(static_cast<std::uint32_t>(id));
+        else
+          all = false;
       }
       std::sort(ids.begin(), ids.end());
       ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
       TEVGNResolveFeature& feature = oRead.features[f];
       feature.role = group.role;
       feature.stringIds = ids;
-      const auto it = iIndex.nameByKey.find(TEVGNResolveIndex::ContentKey(neighbour));
-      if (it != iIndex.nameByKey.end()) feature.exactName = it->second;
+      // Equal names hold the same strings: with one the body does not know, no name of the body is equal.
+      feature.exactName = all ? iIndex.FindName(ids) : -1;
       ++f;
     }
 }
@@ -68,7 +72,7 @@ HRESULT TEVGNResolver::CreateReference(int iPosition, TEVGNQualifiedReference& o
 
   TEVGNQualifiedReference reference;
   reference.kind = kind;
-  reference.name = index.names[static_cast<std::size_t>(nameId)].strings;
+  reference.name = index.Strings(nameId);
   // Every group the kind has, an empty one too (an edge without faces), as ForEachNeighbour numbers them.
   const int boundaryGroups = index.body->GetBoundaryGroupCount(iPosition);
   const int groups = kind == 3 ? boundaryGroups : kind == 2 ? boundaryGroups + 1 : 2;
@@ -84,15 +88,14 @@ HRESULT TEVGNResolver::CreateReference(int iPosition, TEVGNQualifiedReference& o
   index.ForEachNeighbour(iPosition, [&](Role, int iGroup, std::uint32_t iCell) {
     const int neighbour = index.nameOf[iCell];
     reference.neighbourhood[static_cast<std::size_t>(iGroup)].names.push_back(
-        neighbour < 0 ? std::vector<std::string>()
-                      : index.names[static_cast<std::size_t>(neighbour)].strings);
+        neighbour < 0 ? std::vector<std::string>() : index.Strings(neighbour));
   });
   // Strong unless another cell of the kind with an equal name has the same names in the same roles.
   std::vector<Neighbour> own, other;
   index.Neighbours(iPosition, own);
   std::sort(own.begin(), own.end());
   reference.strong = true;
-  for (const std::uint32_t cell : index.names[static_cast<std::size_t>(nameId)].cells) {
+  for (const std::uint32_t cell : index.Cells(nameId)) {
     if (static_cast<int>(cell) == iPosition || index.Dimension(cell) != kind) continue;
     index.Neighbours(static_cast<int>(cell), other);
     std::sort(other.begin(), other.end());
@@ -112,16 +115,25 @@ HRESULT TEVGNResolver::Resolve(const TEVGNQualifiedReference& iReference,
   const TEVGNResolveIndex& index = *_index;
   ReadFeatures read;
   Read(index, iReference, read);
-  const auto equal = index.nameByKey.find(TEVGNResolveIndex::ContentKey(iReference.name));
   std::vector<std::uint32_t> nameIds;
+  bool all = true;
   for (const std::string& text : iReference.name) {
-    const auto id = index.stringIds.find(text);
-    if (id != index.stringIds.end()) nameIds.push_back(id->second);
+    const std::int64_t id = index.FindString(text);
+    if (id >= 0)
+      nameIds.push_back(static_cast<std::uint32_t>(id));
+    else
+      all = false;
+  }
+  int equal = -1;
+  if (all) {
+    std::vector<std::uint32_t> sorted = nameIds;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    equal = index.FindName(sorted);
   }
   TEVGNResolveScratch scratch;
   TEVGNResolveAnswer answer;
-  index.Judge(iReference.kind, equal == index.nameByKey.end() ? -1 : equal->second, nameIds, read.features,
-              scratch, answer);
+  index.Judge(iReference.kind, equal, nameIds, read.features, scratch, answer);
 
   TEVGNResolution resolution;
   resolution.outcome = answer.outcome;
@@ -129,7 +141,8 @@ HRESULT TEVGNResolver::Resolve(const TEVGNQualifiedReference& iReference,
   resolution.position = answer.position;
   resolution.margin = answer.margin;
   resolution.why = TEVGNResolveIndex::Why(answer, [&](std::uint32_t iFeature) {
-    return std::make_pair(read.features[iFeature].role, read.strings[iFeature]);
+    return std::make_pair(read.features[iFeature].role,
+                          std::span<const std::string>(*read.strings[iFeature]));
   });
   for (const auto& [feature, weight] : answer.deciders)
     resolution.deciders.push_back({read.features[feature].role, *read.strings[feature], weight});

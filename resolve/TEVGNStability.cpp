@@ -1,6 +1,7 @@
 #include "TEVGNStability.h"
 
 #include <algorithm>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -12,66 +13,80 @@ namespace {
 
 using Role = TEVGNQualifiedReference::Role;
 
-// The names of one body read against another, once per distinct name: the equal name there (-1 none)
-// and the ids there of its strings (sorted, distinct).
+// The names of one body read against another, each once: the equal name there (-1 none) and the ids
+// there of its strings (sorted, distinct), all in one array.
 class Crossing {
  public:
-  Crossing(const TEVGNResolveIndex& iFrom, const TEVGNResolveIndex& iTo)
-      : _from(iFrom),
-        _to(iTo),
-        _name(iFrom.names.size(), kUnknown),
-        _strings(iFrom.names.size()),
-        _stringsRead(iFrom.names.size(), 0),
-        _string(iFrom.stringTexts.size(), kUnknown) {}
-
-  int Name(int iName) {
-    int& known = _name[static_cast<std::size_t>(iName)];
-    if (known == kUnknown) {
-      const auto it = _to.nameByKey.find(*_from.names[static_cast<std::size_t>(iName)].key);
-      known = it == _to.nameByKey.end() ? -1 : it->second;
+  Crossing(const TEVGNResolveIndex& iFrom, const TEVGNResolveIndex& iTo) {
+    std::vector<std::int64_t> there(static_cast<std::size_t>(iFrom.StringCount()));
+    for (std::size_t id = 0; id < there.size(); ++id)
+      there[id] = iTo.FindString(iFrom.Text(static_cast<std::uint32_t>(id)));
+    const std::size_t names = static_cast<std::size_t>(iFrom.NameCount());
+    _name.assign(names, -1);
+    _at.reserve(names + 1);
+    _at.push_back(0);
+    for (std::size_t name = 0; name < names; ++name) {
+      const std::size_t start = _ids.size();
+      bool all = true;
+      for (const std::uint32_t id : iFrom.StringIds(static_cast<int>(name))) {
+        if (there[id] >= 0)
+          _ids.push_back(static_cast<std::uint32_t>(there[id]));
+        else
+          all = false;
+      }
+      std::sort(_ids.begin() + static_cast<std::ptrdiff_t>(start), _ids.end());
+      _at.push_back(static_cast<std::uint32_t>(_ids.size()));
+      // Equal names hold the same strings: a name with a string unknown there has no equal there.
+      if (all) _name[name] = iTo.FindName(std::span<const std::uint32_t>(_ids).subspan(start));
     }
-    return known;
   }
 
-  std::span<const std::uint32_t> Strings(int iName) {
+  int Name(int iName) const { return _name[static_cast<std::size_t>(iName)]; }
+
+  std::span<const std::uint32_t> Strings(int iName) const {
     const std::size_t name = static_cast<std::size_t>(iName);
-    std::vector<std::uint32_t>& ids = _strings[name];
-    if (!_stringsRead[name]) {
-      _stringsRead[name] = 1;
-      for (const std::uint32_t id : _from.names[name].stringIds) {
-        std::int64_t& there = _string[id];
-        if (there == kUnknown) {
-          const auto it = _to.stringIds.find(*_from.stringTexts[id]);
-          there = it == _to.stringIds.end() ? std::int64_t{-1} : std::int64_t{it->second};
-        }
-        if (there >= 0) ids.push_back(static_cast<std::uint32_t>(there));
-      }
-      std::sort(ids.begin(), ids.end());
-    }
-    return ids;
+    return std::span<const std::uint32_t>(_ids).subspan(_at[name], _at[name + 1] - _at[name]);
   }
 
  private:
-  static constexpr int kUnknown = -2;
-  const TEVGNResolveIndex& _from;
-  const TEVGNResolveIndex& _to;
   std::vector<int> _name;
-  std::vector<std::vector<std::uint32_t>> _strings;
-  std::vector<char> _stringsRead;
-  std::vector<std::int64_t> _string;
+  std::vector<std::uint32_t> _at;
+  std::vector<std::uint32_t> _ids;
 };
 
-// The reference of a cell as ids of its own body: kind, name, and per neighbour its group, role and
-// name. Equal keys are equal references, which resolve alike.
-struct KeyHash {
-  std::size_t operator()(const std::vector<std::int32_t>& iKey) const {
-    std::uint64_t hash = 1469598103934665603ull;
-    for (const std::int32_t value : iKey) {
-      hash ^= static_cast<std::uint32_t>(value);
-      hash *= 1099511628211ull;
-    }
-    return static_cast<std::size_t>(hash ^ (hash >> 29));
+// The references of cells as ids of their own body (kind, name, and per neighbour its group, role and
+// name), each distinct one once with the judgement it got: equal keys are equal references, which
+// resolve alike. The keys are runs of one array.
+class SharedJudgements {
+ public:
+  explicit SharedJudgements(std::size_t iRoom) { _table.Reserve(iRoom); }
+
+  // The judgement (1 + its index) of the reference with this key; 0 when the key is new, which is then
+  // added and gets iJudgement by Set.
+  std::uint32_t FindOrAdd(std::span<const std::int32_t> iKey) {
+    const std::uint64_t hash = TEVGNIdTable::Hash(iKey);
+    const std::int64_t known = _table.Find(hash, [&](std::uint32_t iId) {
+      const std::span<const std::int32_t> key = Key(iId);
+      return std::equal(key.begin(), key.end(), iKey.begin(), iKey.end());
+    });
+    if (known >= 0) return _judgement[static_cast<std::size_t>(known)];
+    (void)_table.Add(hash);
+    _keys.insert(_keys.end(), iKey.begin(), iKey.end());
+    _at.push_back(static_cast<std::uint32_t>(_keys.size()));
+    _judgement.push_back(0);
+    return 0;
   }
+  // The judgement of the key added last.
+  void Set(std::uint32_t iJudgement) { _judgement.back() = iJudgement; }
+
+ private:
+  std::span<const std::int32_t> Key(std::uint32_t iId) const {
+    return std::span<const std::int32_t>(_keys).subspan(_at[iId], _at[iId + 1] - _at[iId]);
+  }
+  TEVGNIdTable _table;
+  std::vector<std::int32_t> _keys;
+  std::vector<std::uint32_t> _at{0};
+  std::vector<std::uint32_t> _judgement;
 };
 
 }  // namespace
@@ -126,18 +141,18 @@ class TEVGNStabilityReport::Data {
   }
 
   // Judges the cell of iFrom in iTo.
-  void JudgeCell(const TEVGNResolveIndex& iFrom, const TEVGNResolveIndex& iTo, Crossing& ioCrossing,
+  void JudgeCell(const TEVGNResolveIndex& iFrom, const TEVGNResolveIndex& iTo, const Crossing& iCrossing,
                  int iPosition, TEVGNResolveScratch& ioScratch, std::vector<TEVGNResolveFeature>& ioFeatures,
                  TEVGNResolveAnswer& ioAnswer, Judgement& oJudgement) {
     ioFeatures.clear();
     iFrom.ForEachNeighbour(iPosition, [&](Role iRole, int, std::uint32_t iCell) {
       const int name = iFrom.nameOf[iCell];
       if (name < 0) return;  // unnamed: tells nothing
-      ioFeatures.push_back({iRole, ioCrossing.Strings(name), ioCrossing.Name(name)});
+      ioFeatures.push_back({iRole, iCrossing.Strings(name), iCrossing.Name(name)});
     });
     const int name = iFrom.nameOf[static_cast<std::size_t>(iPosition)];
-    iTo.Judge(iFrom.Dimension(static_cast<std::uint32_t>(iPosition)), ioCrossing.Name(name),
-              ioCrossing.Strings(name), ioFeatures, ioScratch, ioAnswer);
+    iTo.Judge(iFrom.Dimension(static_cast<std::uint32_t>(iPosition)), iCrossing.Name(name),
+              iCrossing.Strings(name), ioFeatures, ioScratch, ioAnswer);
     oJudgement.outcome = ioAnswer.outcome;
     oJudgement.basis = ioAnswer.basis;
     oJudgement.position = ioAnswer.position;
@@ -152,6 +167,22 @@ class TEVGNStabilityReport::Data {
     oJudgement.deciders = Append(deciderPool, ioAnswer.deciders);
     const int resolved = ioAnswer.position;
     if (resolved == 0) return;
+    // The resolved cell is the leader, whose matches the scoring kept (ioScratch.first). When every
+    // feature was found and the cell has no more named neighbours than there are features, each named
+    // neighbour took one: nothing was added, and the matching need not be made again to say which.
+    const std::vector<TEVGNFoundBy>& first = ioScratch.first;
+    const bool everyFound =
+        std::none_of(first.begin(), first.end(), [](TEVGNFoundBy iBy) { return iBy == TEVGNFoundBy::kNone; });
+    std::size_t named = 0;
+    iTo.ForEachNeighbour(resolved, [&](Role, int, std::uint32_t iCell) { named += iTo.nameOf[iCell] >= 0; });
+    if (everyFound && named == ioFeatures.size()) {
+      oJudgement.changed.at = static_cast<std::uint32_t>(changedPool.size());
+      for (std::size_t f = 0; f < first.size(); ++f)
+        if (first[f] != TEVGNFoundBy::kEqualName) changedPool.push_back(static_cast<std::uint32_t>(f));
+      oJudgement.changed.size = static_cast<std::uint32_t>(changedPool.size()) - oJudgement.changed.at;
+      oJudgement.added = Slice{static_cast<std::uint32_t>(addedPool.size()), 0};
+      return;
+    }
     std::vector<TEVGNFoundBy>& found = ioScratch.resolved;
     iTo.Match(ioFeatures, resolved, ioScratch, found);
     oJudgement.changed.at = static_cast<std::uint32_t>(changedPool.size());
@@ -211,15 +242,19 @@ HRESULT TEVGNStabilityReport::Compare(const TEVBody_var& iOld, TEVGNNameManager&
   if (FAILED(TEVGNResolveIndex::Build(iOld ? iOld : TEVBody::Create(), iOldManager, data->oldIndex)) ||
       FAILED(TEVGNResolveIndex::Build(iNew ? iNew : TEVBody::Create(), iNewManager, data->newIndex)))
     return TEVGNFail(100, "TEVGNStabilityReport::Compare");
+  data->oldIndex->TabulateNeighbours();
+  data->newIndex->TabulateNeighbours();
   const TEVGNResolveIndex& from = *data->oldIndex;
   const TEVGNResolveIndex& to = *data->newIndex;
-  Crossing forward(from, to);
-  Crossing backward(to, from);
+  const Crossing forward(from, to);
+  const Crossing backward(to, from);
   TEVGNResolveScratch scratch;
   TEVGNResolveAnswer answer;
   std::vector<TEVGNResolveFeature> features;
-  std::unordered_map<std::vector<std::int32_t>, std::uint32_t, KeyHash> shared;
+  SharedJudgements shared(static_cast<std::size_t>(from.CellCount()) + 1);
   std::vector<std::int32_t> key;
+  data->lines.reserve(static_cast<std::size_t>(from.CellCount()));
+  data->forward.reserve(static_cast<std::size_t>(from.NameCount()));
 
   // Old -> new: one judgement per distinct reference. A name on one cell only makes a reference of its
   // own; the others are looked up by their key.
@@ -229,27 +264,27 @@ HRESULT TEVGNStabilityReport::Compare(const TEVBody_var& iOld, TEVGNNameManager&
       ++data->unnamedOld;
       continue;
     }
-    std::uint32_t* known = nullptr;
-    if (from.names[static_cast<std::size_t>(name)].cells.size() > 1) {
+    bool keyed = false;
+    if (from.Cells(name).size() > 1) {
       key.assign({from.Dimension(static_cast<std::uint32_t>(position)), name});
       from.ForEachNeighbour(position, [&](Role iRole, int iGroup, std::uint32_t iCell) {
         key.push_back(iGroup * 8 + static_cast<int>(iRole));
         key.push_back(from.nameOf[iCell]);
       });
-      auto [it, added] = shared.try_emplace(key, 0u);
-      if (!added) {
+      const std::uint32_t known = shared.FindOrAdd(key);
+      if (known) {
         TEVGNStabilityLine line;
         line.oldPosition = position;
-        line.forward = it->second;
+        line.forward = known;
         data->lines.push_back(line);
         continue;
       }
-      known = &it->second;
+      keyed = true;
     }
     data->forward.emplace_back();
     data->JudgeCell(from, to, forward, position, scratch, features, answer, data->forward.back());
     const std::uint32_t index = static_cast<std::uint32_t>(data->forward.size());
-    if (known) *known = index;
+    if (keyed) shared.Set(index);
     TEVGNStabilityLine line;
     line.oldPosition = position;
     line.forward = index;
@@ -365,7 +400,7 @@ HRESULT TEVGNStabilityReport::GetResolution(const TEVGNStabilityLine& iLine, boo
       if (source.nameOf[iCell] < 0) return;
       if (f++ == iFeature) role = iRole;
     });
-    return std::make_pair(role, &source.names[static_cast<std::size_t>(source.nameOf[cell])].strings);
+    return std::make_pair(role, source.Strings(source.nameOf[cell]));
   };
   const TEVGNResolveAnswer answer = _data->Answer(judgement);
   TEVGNResolution resolution;
@@ -377,7 +412,7 @@ HRESULT TEVGNStabilityReport::GetResolution(const TEVGNStabilityLine& iLine, boo
   resolution.suggestions = answer.suggestions;
   for (const auto& [feature, weight] : answer.deciders) {
     const auto [role, strings] = decider(feature);
-    resolution.deciders.push_back({role, *strings, weight});
+    resolution.deciders.push_back({role, strings, weight});
   }
   resolution.why = TEVGNResolveIndex::Why(answer, decider);
   oResolution = std::move(resolution);
