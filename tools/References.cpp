@@ -355,6 +355,10 @@ void WriteReferenceResolution(const ModelView& iModel, const BodyView& iBody, co
     if (!iResolution.suggestions.empty())
       iOut << "  suggestions (offered, not taken):" << TextCandidates(iBody, iResolution.suggestions) << "\n";
     iOut << "  why: " << Printable(iResolution.why) << "\n";
+    if (!iResolution.deciders.empty()) {
+      const NameOrigins origins(iModel);
+      iOut << "  decided by " << DecidedBy(iResolution.deciders, CellLabels(iBody), &origins) << "\n";
+    }
     return;
   }
   JsonWriter json(iOut);

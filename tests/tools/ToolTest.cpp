@@ -564,6 +564,14 @@ TEST_F(ToolTest, ReferencesTellTheSplitEdgesPiecesApart) {
     EXPECT_EQ(text.exitCode, 0) << text.err;
     EXPECT_THAT(text.out, HasSubstr("  in body Pad of " + after + ": resolved " + cell + "\n"));
     EXPECT_THAT(text.out, HasSubstr("\n  why: " + answer["why"].get<std::string>() + "\n"));
+    // Then the deciders by the labels of the cell's vertices, with the operations that made their names.
+    const json& vertices = newPad.at(cell)["boundary"][0];
+    EXPECT_THAT(text.out, testing::ContainsRegex(
+                              "\n  decided by its vertices (" + vertices[0].get<std::string>() + " and " +
+                              vertices[1].get<std::string>() + "|" + vertices[1].get<std::string>() +
+                              " and " + vertices[0].get<std::string>() +
+                              "); names made by (Block|Pad) \\([0-9a-f-]{36}\\) and (Block|Pad) "
+                              "\\([0-9a-f-]{36}\\)\n"));
   }
   EXPECT_EQ(resolved.size(), 2u);
 }
