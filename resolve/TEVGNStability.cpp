@@ -469,14 +469,22 @@ std::vector<TEVGNStabilityReport::BodyPair> TEVGNStabilityReport::PairBodies(std
   const int newFinal = finalOf(iNew);
   if (oldFinal >= 0 && newFinal >= 0)
     pair(static_cast<std::size_t>(oldFinal), static_cast<std::size_t>(newFinal), Pairing::kFinalResult);
-  std::unordered_map<std::string, std::size_t> byOperation;
+  // By operation. An operation may make several bodies (a split): among the bodies of one operation,
+  // those with equal labels pair first, then the others in their order.
+  std::unordered_map<std::string, std::vector<std::size_t>> byOperation;
   for (std::size_t b = 0; b < iNew.size(); ++b)
-    if (!taken[b] && !iNew[b].operation.empty()) byOperation.emplace(iNew[b].operation, b);
-  for (std::size_t a = 0; a < iOld.size(); ++a) {
-    if (partner[a] >= 0 || iOld[a].operation.empty()) continue;
-    const auto it = byOperation.find(iOld[a].operation);
-    if (it != byOperation.end() && !taken[it->second]) pair(a, it->second, Pairing::kOperation);
-  }
+    if (!taken[b] && !iNew[b].operation.empty()) byOperation[iNew[b].operation].push_back(b);
+  for (const bool sameLabel : {true, false})
+    for (std::size_t a = 0; a < iOld.size(); ++a) {
+      if (partner[a] >= 0 || iOld[a].operation.empty()) continue;
+      const auto it = byOperation.find(iOld[a].operation);
+      if (it == byOperation.end()) continue;
+      for (const std::size_t b : it->second)
+        if (!taken[b] && (!sameLabel || iNew[b].label == iOld[a].label)) {
+          pair(a, b, Pairing::kOperation);
+          break;
+        }
+    }
   // By label: where one of the two says nothing of its operation.
   std::unordered_multimap<std::string, std::size_t> byLabel;
   for (std::size_t b = iNew.size(); b-- > 0;)

@@ -31,6 +31,10 @@
 //              around the stored neighbours, ranked by score. They are offered, never taken.
 // Every answer says why: the basis, the margin, and the stored neighbours that decided between the
 // leader and the next (found around the leader, not around the next).
+//
+// Memory. A shortage raises std::bad_alloc, as everywhere in the library (which catches no exception):
+// Index then leaves the resolver without an index, CreateReference and Resolve leave their result
+// empty, and nothing that the call took is kept.
 #pragma once
 
 #include <memory>

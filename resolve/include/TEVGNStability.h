@@ -89,6 +89,7 @@ class TEVGN_API TEVGNStabilityReport {
   // lines without suggestions. The two managers may be one. E_FAIL when a body cannot be indexed
   // (the traces of TEVGNResolver::Index, then 100 of "TEVGNStabilityReport::Compare"); the report is
   // then empty. Each body's index is valid, and the report with it, until its cells or names change.
+  // A memory shortage raises std::bad_alloc and leaves the report empty too, holding nothing.
   [[nodiscard]] HRESULT Compare(const TEVBody_var& iOld, TEVGNNameManager& iOldManager,
                                 const TEVBody_var& iNew, TEVGNNameManager& iNewManager);
 
@@ -132,11 +133,12 @@ class TEVGN_API TEVGNStabilityReport {
     bool operator==(const BodyPair&) const = default;
   };
   // The final results are paired with each other, whatever their labels and operations (a reorder of
-  // features changes which operation comes last). Every other body is paired with the body of the
-  // other model made by the same operation; by an equal label only when one of the two has no
-  // operation recorded (a label alone never pairs two bodies whose operations are known). Each body is
-  // in one pair at most; a body left over is unpaired. The pairs come in the old model's order, then
-  // the new model's unpaired bodies in theirs.
+  // features changes which operation comes last). Every other body is paired with a body of the
+  // other model made by the same operation (where an operation made several bodies, as a split does,
+  // those with equal labels first, then the others in their order); by an equal label only when one
+  // of the two has no operation recorded (a label alone never pairs two bodies whose operations are
+  // known). Each body is in one pair at most; a body left over is unpaired. The pairs come in the old
+  // model's order, then the new model's unpaired bodies in theirs.
   static std::vector<BodyPair> PairBodies(std::span<const BodyInfo> iOld, std::span<const BodyInfo> iNew);
 
   // "kept", "kept with changes", "ambiguous", "related", "lost", "new"; and "final result",
