@@ -70,9 +70,11 @@ struct TEVGNStabilityLine {
   int backPosition = 0;
   bool OneToOne() const { return backJudged && backPosition == oldPosition && oldPosition != 0; }
 
-  // Internal: the judgements the line shares with the lines of equal references.
+  // Internal: the judgements the line shares with the lines of equal references, and the report that
+  // made the line (a line of another report, or one made by hand, is refused by the report's queries).
   std::uint32_t forward = 0;  // 0: none (a new line); else 1 + its index
   std::uint32_t back = 0;     // 0: not judged back; else 1 + its index
+  std::uint64_t report = 0;
 };
 
 class TEVGN_API TEVGNStabilityReport {
@@ -103,7 +105,8 @@ class TEVGN_API TEVGNStabilityReport {
   // The resolution behind a line, in full: the old cell's reference resolved in the new body (iBack
   // false), or the new cell's reference resolved in the old body (iBack true). E_FAIL (trace 100 of
   // "TEVGNStabilityReport::GetResolution") for a line without that resolution (a new line; iBack on a
-  // line not judged back).
+  // line not judged back) and for a line that is not one of this report's Lines (or a copy of one):
+  // the queries below answer such a line with nothing.
   [[nodiscard]] HRESULT GetResolution(const TEVGNStabilityLine& iLine, bool iBack,
                                       TEVGNResolution& oResolution) const;
   // The same parts without copies, for lines by the thousand: the ranked candidates (ambiguous,

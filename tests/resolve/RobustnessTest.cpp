@@ -97,6 +97,46 @@ TEST_F(RobustnessTest, ASeamAndAClosedEdgeResolveToThemselves) {
   }
 }
 
+TEST_F(RobustnessTest, LinesOfAnotherReportAreRefused) {
+  const Strip one = MakeStrip({{"F", "F"}, {"T1", "T2"}, {"B1", "B2"}, {"L", "C", "R"}});
+  const Strip two = MakeStrip({{"G"}, {"T"}, {"B"}, {"L", "R"}});
+  TEVGNStabilityReport big, small;
+  ASSERT_EQ(big.Compare(one.body, *manager, one.body, *manager), S_OK);
+  ASSERT_EQ(small.Compare(two.body, *manager, two.body, *manager), S_OK);
+  TEVGNResolution resolution;
+  // Every line of the larger report, given to the smaller one, and a line made up by hand.
+  std::vector<TEVGNStabilityLine> foreign = big.Lines();
+  TEVGNStabilityLine made;
+  made.oldPosition = 1000;
+  made.newPosition = 1000;
+  made.forward = 1000;
+  made.back = 1000;
+  made.backJudged = true;
+  foreign.push_back(made);
+  for (const TEVGNStabilityLine& line : foreign) {
+    SCOPED_TRACE(line.oldPosition);
+    EXPECT_EQ(small.GetResolution(line, false, resolution), E_FAIL);
+    EXPECT_EQ(small.GetResolution(line, true, resolution), E_FAIL);
+    EXPECT_THAT(small.Candidates(line), IsEmpty());
+    EXPECT_THAT(small.Suggestions(line), IsEmpty());
+    EXPECT_THAT(small.ChangedNeighbours(line), IsEmpty());
+    EXPECT_THAT(small.AddedNeighbours(line), IsEmpty());
+    EXPECT_EQ(small.Basis(line), TEVGNResolution::Basis::kNeighbourhood);
+  }
+  // Its own lines still answer, a copy of one too, and a moved report keeps them; a report compared
+  // again no longer answers the lines of the earlier comparison.
+  const TEVGNStabilityLine copy = small.Lines().front();
+  EXPECT_EQ(small.GetResolution(copy, false, resolution), S_OK);
+  EXPECT_EQ(resolution.outcome, Outcome::kResolved);
+  EXPECT_EQ(small.Candidates(copy).size(), 1u);
+  const TEVGNStabilityReport moved = std::move(small);
+  EXPECT_EQ(moved.GetResolution(copy, true, resolution), S_OK);
+  ASSERT_EQ(big.Compare(two.body, *manager, two.body, *manager), S_OK);
+  const TEVGNStabilityLine earlier = foreign.front();
+  EXPECT_EQ(big.GetResolution(earlier, false, resolution), E_FAIL);
+  EXPECT_THAT(big.Candidates(earlier), IsEmpty());
+}
+
 TEST(BodyPairingEdgeTest, BodiesOfOneOperationPairByLabelThenInOrder) {
   struct Case {
     const char* what;
