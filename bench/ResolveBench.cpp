@@ -141,4 +141,49 @@ void BM_StabilityReport(benchmark::State& ioState) {
 }
 BENCHMARK(BM_StabilityReport)->Unit(benchmark::kMillisecond);
 
+// A fan: one named vertex at the end of k edges that share one name (their other ends unnamed), as
+// the apex of a cone split into k pieces. The apex's reference holds k neighbours of one name, and its
+// one candidate has the same k: matching them must not cost k^2.
+struct Fan {
+  TEVBody_var body = TEVBody::Create();
+  TEVGNRefPtr<TEVGNNameManager> manager{new TEVGNAttributeManager()};
+  int apex = 0;
+
+  explicit Fan(int iEdges) {
+    TEVGNStartUp::Run();
+    TEVCell* top = body->CreateCell(0);
+    apex = top->GetTag();
+    const auto name = [&](TEVCell* iCell, const char* iText) {
+      TEVListValTEVUnicodeString content;
+      content.Append(TEVUnicodeString(iText));
+      TEVGNRefPtr<TEVGNName> made;
+      BenchRequire(TEVGNName::BuildFromContent(content, made.Out()), "TEVGNName::BuildFromContent");
+      BenchRequire(manager->AddNameToCell(TEVCell_var(iCell), made.Get()), "AddNameToCell");
+    };
+    name(top, "apex");
+    for (int e = 0; e < iEdges; ++e) {
+      TEVCell* end = body->CreateCell(0);
+      TEVCell* edge = body->CreateCell(1);
+      BenchRequire(body->SetEdgeVertices(edge, {top, end}), "TEVBody::SetEdgeVertices");
+      name(edge, "side");
+    }
+  }
+};
+
+void BM_ResolveFanApex(benchmark::State& ioState) {
+  const Fan fan(static_cast<int>(ioState.range(0)));
+  TEVGNResolver resolver;
+  BenchRequire(resolver.Index(fan.body, *fan.manager), "TEVGNResolver::Index");
+  TEVGNQualifiedReference reference;
+  BenchRequire(resolver.CreateReference(fan.apex, reference), "TEVGNResolver::CreateReference");
+  for (auto _ : ioState) {
+    TEVGNResolution resolution;
+    BenchRequire(resolver.Resolve(reference, resolution), "TEVGNResolver::Resolve");
+    if (resolution.position != fan.apex) BenchRequire(E_FAIL, "resolving to the apex");
+    benchmark::DoNotOptimize(resolution);
+  }
+  ioState.counters["edges"] = static_cast<double>(ioState.range(0));
+}
+BENCHMARK(BM_ResolveFanApex)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

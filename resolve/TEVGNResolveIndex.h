@@ -249,6 +249,10 @@ class TEVGNResolveIndex {
     }
   }
 
+  // Match for a cell of many neighbours, with the same answer.
+  void MatchMany(std::span<const TEVGNResolveFeature> iFeatures, TEVGNResolveScratch& ioScratch,
+                 std::vector<TEVGNFoundBy>& oFound) const;
+
   static std::span<const std::uint32_t> Run(const std::vector<std::uint32_t>& iStarts,
                                             const std::vector<std::uint32_t>& iItems, int iAt) {
     const std::size_t at = static_cast<std::size_t>(iAt);

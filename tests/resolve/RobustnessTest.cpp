@@ -137,6 +137,49 @@ TEST_F(RobustnessTest, LinesOfAnotherReportAreRefused) {
   EXPECT_THAT(big.Candidates(earlier), IsEmpty());
 }
 
+// An apex with k edges of one name, of which the recompute keeps half, cuts a quarter (a name that
+// shares a string) and renames a quarter, and gains an edge: the matching gives the same answer for a
+// few edges (walked) as for many (sorted runs), feature by feature.
+TEST_F(RobustnessTest, AnApexOfManyEdgesMatchesAsAnApexOfFew) {
+  for (const int k : {8, 400}) {
+    SCOPED_TRACE(k);
+    const auto fan = [&](const std::function<std::string(int)>& iName, bool iExtra,
+                         std::vector<TEVCell*>& oEdges) {
+      TEVBody_var body = TEVBody::Create();
+      TEVCell* apex = body->CreateCell(0);
+      Name(apex, "apex");
+      for (int e = 0; e < k + (iExtra ? 1 : 0); ++e) {
+        TEVCell* edge = Edge(body, apex, body->CreateCell(0), e < k ? iName(e) : "x");
+        oEdges.push_back(edge);
+      }
+      return body;
+    };
+    std::vector<TEVCell*> oldEdges, newEdges;
+    const TEVBody_var before = fan([](int) { return std::string("side"); }, false, oldEdges);
+    const TEVBody_var after =
+        fan([&](int e) { return e < k / 2       ? std::string("side")
+                                : e < 3 * k / 4 ? "cut,side"
+                                                : "other"; },
+            true, newEdges);
+    TEVGNStabilityReport report;
+    ASSERT_EQ(report.Compare(before, *manager, after, *manager), S_OK);
+    const TEVGNStabilityLine& apex = report.Lines().front();
+    ASSERT_EQ(apex.oldPosition, 1);
+    EXPECT_EQ(apex.verdict, Verdict::kKeptWithChanges);
+    EXPECT_EQ(apex.newPosition, 1);
+    std::vector<int> changed, added;
+    for (int e = k / 2; e < k; ++e) changed.push_back(oldEdges[static_cast<std::size_t>(e)]->GetTag());
+    for (int e = 3 * k / 4; e <= k; ++e) added.push_back(newEdges[static_cast<std::size_t>(e)]->GetTag());
+    EXPECT_EQ(report.ChangedNeighbours(apex), changed);
+    const auto addedSpan = report.AddedNeighbours(apex);
+    EXPECT_EQ(std::vector<int>(addedSpan.begin(), addedSpan.end()), added);
+    const TEVGNResolution resolution = ResolveIn(after, ReferenceTo(before, before->GetCell(1)));
+    ASSERT_FALSE(resolution.candidates.empty());
+    EXPECT_EQ(resolution.candidates.front().found, 3 * k / 4);
+    EXPECT_EQ(resolution.candidates.front().stored, k);
+  }
+}
+
 TEST(BodyPairingEdgeTest, BodiesOfOneOperationPairByLabelThenInOrder) {
   struct Case {
     const char* what;
