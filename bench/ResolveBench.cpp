@@ -149,7 +149,8 @@ struct Fan {
   TEVGNRefPtr<TEVGNNameManager> manager{new TEVGNAttributeManager()};
   int apex = 0;
 
-  explicit Fan(int iEdges) {
+  // iClosed: each edge a closed curve on the apex (its one vertex), without a far end.
+  explicit Fan(int iEdges, bool iClosed = false) {
     TEVGNStartUp::Run();
     TEVCell* top = body->CreateCell(0);
     apex = top->GetTag();
@@ -162,9 +163,11 @@ struct Fan {
     };
     name(top, "apex");
     for (int e = 0; e < iEdges; ++e) {
-      TEVCell* end = body->CreateCell(0);
       TEVCell* edge = body->CreateCell(1);
-      BenchRequire(body->SetEdgeVertices(edge, {top, end}), "TEVBody::SetEdgeVertices");
+      if (iClosed)
+        BenchRequire(body->SetEdgeVertices(edge, {top}), "TEVBody::SetEdgeVertices");
+      else
+        BenchRequire(body->SetEdgeVertices(edge, {top, body->CreateCell(0)}), "TEVBody::SetEdgeVertices");
       name(edge, "side");
     }
   }
@@ -185,5 +188,26 @@ void BM_ResolveFanApex(benchmark::State& ioState) {
   ioState.counters["edges"] = static_cast<double>(ioState.range(0));
 }
 BENCHMARK(BM_ResolveFanApex)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The apex's reference with a name that the body does not know (the apex was renamed), in a fan of
+// closed edges: lost, with the one vertex around its k neighbours as suggestion, found without reading
+// the k edges once per neighbour.
+void BM_ResolveFanApexRenamed(benchmark::State& ioState) {
+  const Fan fan(static_cast<int>(ioState.range(0)), true);
+  TEVGNResolver resolver;
+  BenchRequire(resolver.Index(fan.body, *fan.manager), "TEVGNResolver::Index");
+  TEVGNQualifiedReference reference;
+  BenchRequire(resolver.CreateReference(fan.apex, reference), "TEVGNResolver::CreateReference");
+  reference.name = {"renamed"};
+  for (auto _ : ioState) {
+    TEVGNResolution resolution;
+    BenchRequire(resolver.Resolve(reference, resolution), "TEVGNResolver::Resolve");
+    if (resolution.suggestions.empty() || resolution.suggestions.front().position != fan.apex)
+      BenchRequire(E_FAIL, "the apex as first suggestion");
+    benchmark::DoNotOptimize(resolution);
+  }
+  ioState.counters["edges"] = static_cast<double>(ioState.range(0));
+}
+BENCHMARK(BM_ResolveFanApexRenamed)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

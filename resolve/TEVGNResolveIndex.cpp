@@ -16,6 +16,8 @@ namespace {
 // The most cells gathered around the stored neighbours when looking for suggestions: a neighbour name
 // that half the body shares must not make one lookup read the whole body.
 constexpr std::size_t kMaxSuggestionPool = 4096;
+// The most cells whose surroundings that gathering reads.
+constexpr std::size_t kMaxSuggestionVisits = 4 * kMaxSuggestionPool;
 // Up to how many candidates the weights of a scoring are remembered.
 constexpr std::size_t kLogMemo = 32;
 // Up to how many pairs (feature, neighbour) a cell's matching walks rather than sorts.
@@ -439,23 +441,31 @@ std::vector<std::uint32_t> TEVGNResolveIndex::AroundNeighbours(std::span<const T
     if (pool.size() < kMaxSuggestionPool && Dimension(iCell) == iKind && seen.insert(iCell).second)
       pool.push_back(iCell);
   };
+  // Each string once, in the order the features first hold it: neighbours of one name (k edges of an
+  // apex) would otherwise read the same cells k times.
+  std::vector<std::uint32_t> strings;
+  std::unordered_set<std::uint32_t> met;
   for (const TEVGNResolveFeature& feature : iFeatures)
     for (const std::uint32_t id : feature.stringIds)
-      for (const std::uint32_t name : NamesOfString(id))
-        for (const std::uint32_t neighbour : Cells(static_cast<int>(name))) {
-          if (pool.size() >= kMaxSuggestionPool) {
-            std::sort(pool.begin(), pool.end());
-            return pool;
-          }
-          const int at = static_cast<int>(neighbour);
-          for (const std::uint32_t cell : body->GetCellsBoundedBy(at)) offer(cell);
-          for (const std::uint32_t cell : body->GetBoundaryCells(at)) {
-            offer(cell);
-            if (iKind == 0 && Dimension(neighbour) == 2)
-              for (const std::uint32_t vertex : body->GetBoundaryCells(static_cast<int>(cell))) offer(vertex);
-          }
-          for (const std::uint32_t cell : body->GetAdjacentFaces(at)) offer(cell);
+      if (met.insert(id).second) strings.push_back(id);
+  // The cells read around are bounded as the pool is, whether or not they offer a cell of the kind.
+  std::size_t visited = 0;
+  for (const std::uint32_t id : strings)
+    for (const std::uint32_t name : NamesOfString(id))
+      for (const std::uint32_t neighbour : Cells(static_cast<int>(name))) {
+        if (pool.size() >= kMaxSuggestionPool || visited++ >= kMaxSuggestionVisits) {
+          std::sort(pool.begin(), pool.end());
+          return pool;
         }
+        const int at = static_cast<int>(neighbour);
+        for (const std::uint32_t cell : body->GetCellsBoundedBy(at)) offer(cell);
+        for (const std::uint32_t cell : body->GetBoundaryCells(at)) {
+          offer(cell);
+          if (iKind == 0 && Dimension(neighbour) == 2)
+            for (const std::uint32_t vertex : body->GetBoundaryCells(static_cast<int>(cell))) offer(vertex);
+        }
+        for (const std::uint32_t cell : body->GetAdjacentFaces(at)) offer(cell);
+      }
   std::sort(pool.begin(), pool.end());
   return pool;
 }
