@@ -210,4 +210,22 @@ void BM_ResolveFanApexRenamed(benchmark::State& ioState) {
 }
 BENCHMARK(BM_ResolveFanApexRenamed)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The stability report of the fan with itself, then the resolution behind the apex's line in full (its
+// why names each of its k deciders): once the report is made, each line's words cost its neighbours.
+void BM_StabilityFanApexResolution(benchmark::State& ioState) {
+  const Fan fan(static_cast<int>(ioState.range(0)));
+  TEVGNStabilityReport report;
+  BenchRequire(report.Compare(fan.body, *fan.manager, fan.body, *fan.manager),
+               "TEVGNStabilityReport::Compare");
+  const TEVGNStabilityLine& apex = report.Lines().front();
+  if (apex.oldPosition != fan.apex || apex.newPosition != fan.apex) BenchRequire(E_FAIL, "the apex kept");
+  for (auto _ : ioState) {
+    TEVGNResolution resolution;
+    BenchRequire(report.GetResolution(apex, false, resolution), "TEVGNStabilityReport::GetResolution");
+    benchmark::DoNotOptimize(resolution);
+  }
+  ioState.counters["edges"] = static_cast<double>(ioState.range(0));
+}
+BENCHMARK(BM_StabilityFanApexResolution)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -408,16 +408,14 @@ HRESULT TEVGNStabilityReport::GetResolution(const TEVGNStabilityLine& iLine, boo
   if (!_data || !_data->Owns(iLine) || at == 0) return TEVGNFail(100, "TEVGNStabilityReport::GetResolution");
   const Judgement& judgement = (iBack ? _data->back : _data->forward)[at - 1];
   const TEVGNResolveIndex& source = iBack ? *_data->newIndex : *_data->oldIndex;
-  const std::vector<int> neighbours = Data::NamedNeighbours(source, judgement.source);
+  // The features of the judged cell (its named neighbours, in order) with their roles, read once.
+  std::vector<std::pair<Role, int>> features;
+  source.ForEachNeighbour(judgement.source, [&](Role iRole, int, std::uint32_t iCell) {
+    if (source.nameOf[iCell] >= 0) features.emplace_back(iRole, source.nameOf[iCell]);
+  });
   const auto decider = [&](std::uint32_t iFeature) {
-    const std::uint32_t cell = static_cast<std::uint32_t>(neighbours[iFeature]);
-    Role role = Role::kOuterLoop;
-    std::size_t f = 0;
-    source.ForEachNeighbour(judgement.source, [&](Role iRole, int, std::uint32_t iCell) {
-      if (source.nameOf[iCell] < 0) return;
-      if (f++ == iFeature) role = iRole;
-    });
-    return std::make_pair(role, source.Strings(source.nameOf[cell]));
+    const auto [role, name] = features[iFeature];
+    return std::make_pair(role, source.Strings(name));
   };
   const TEVGNResolveAnswer answer = _data->Answer(judgement);
   TEVGNResolution resolution;
