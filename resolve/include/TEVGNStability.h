@@ -61,7 +61,8 @@ struct TEVGNStabilityLine {
   int oldPosition = 0;  // the old cell; 0 on a new line
   int newPosition = 0;  // the cell resolved to, or the new cell of a new line; 0 when none
   // The old cells (positions, increasing) that resolved to newPosition, this one among them, when two
-  // or more did; empty otherwise.
+  // or more did; empty otherwise. It views the report's memory: valid, in a copy of the line too, as
+  // long as the report holds this comparison.
   std::span<const int> claimants;
   // The other way (lines with a newPosition, new lines excepted): the outcome of the new cell's
   // reference in the old body and the cell it resolved to (0 when not resolved).
