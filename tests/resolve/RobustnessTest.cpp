@@ -180,6 +180,32 @@ TEST_F(RobustnessTest, AnApexOfManyEdgesMatchesAsAnApexOfFew) {
   }
 }
 
+// A face cut in two, each piece with half of its edges: ambiguous, and its why does not say that the
+// neighbours that only the first piece has decided anything; a resolved answer's do.
+TEST_F(RobustnessTest, OnlyAResolvedAnswerSaysItsNeighboursDecided) {
+  const Strip before = MakeStrip({{"F"}, {"T"}, {"B"}, {"L", "R"}});
+  const Strip cut = MakeStrip({{"F", "F"}, {"T", "X"}, {"Y", "B"}, {"L", "C", "R"}});
+  const TEVGNQualifiedReference reference = ReferenceTo(before.body, before.faces[0]);
+  const TEVGNResolution divided = ResolveIn(cut.body, reference);
+  EXPECT_EQ(divided.outcome, Outcome::kAmbiguous);
+  EXPECT_EQ(divided.deciders.size(), 2u);  // T and L, which the first piece has and the second lacks
+  EXPECT_THAT(divided.why, ::testing::Not(::testing::HasSubstr("decided")));
+  EXPECT_THAT(divided.why, ::testing::HasSubstr("outer loop T only around the best"));
+  TEVGNStabilityReport report;
+  ASSERT_EQ(report.Compare(before.body, *manager, cut.body, *manager), S_OK);
+  TEVGNResolution line;
+  for (const TEVGNStabilityLine& face : report.Lines())
+    if (face.oldPosition == before.faces[0]->GetTag()) {
+      ASSERT_EQ(report.GetResolution(face, false, line), S_OK);
+      EXPECT_EQ(line.why, divided.why);
+    }
+  EXPECT_EQ(line.outcome, Outcome::kAmbiguous);
+
+  const TEVGNResolution resolved = ResolveIn(before.body, reference);
+  EXPECT_EQ(resolved.outcome, Outcome::kResolved) << resolved.why;
+  EXPECT_THAT(resolved.why, ::testing::HasSubstr("outer loop L decided"));
+}
+
 TEST(BodyPairingEdgeTest, BodiesOfOneOperationPairByLabelThenInOrder) {
   struct Case {
     const char* what;
