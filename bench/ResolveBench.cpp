@@ -141,4 +141,91 @@ void BM_StabilityReport(benchmark::State& ioState) {
 }
 BENCHMARK(BM_StabilityReport)->Unit(benchmark::kMillisecond);
 
+// A fan: one named vertex at the end of k edges that share one name (their other ends unnamed), as
+// the apex of a cone split into k pieces. The apex's reference holds k neighbours of one name, and its
+// one candidate has the same k: matching them must not cost k^2.
+struct Fan {
+  TEVBody_var body = TEVBody::Create();
+  TEVGNRefPtr<TEVGNNameManager> manager{new TEVGNAttributeManager()};
+  int apex = 0;
+
+  // iClosed: each edge a closed curve on the apex (its one vertex), without a far end.
+  explicit Fan(int iEdges, bool iClosed = false) {
+    TEVGNStartUp::Run();
+    TEVCell* top = body->CreateCell(0);
+    apex = top->GetTag();
+    const auto name = [&](TEVCell* iCell, const char* iText) {
+      TEVListValTEVUnicodeString content;
+      content.Append(TEVUnicodeString(iText));
+      TEVGNRefPtr<TEVGNName> made;
+      BenchRequire(TEVGNName::BuildFromContent(content, made.Out()), "TEVGNName::BuildFromContent");
+      BenchRequire(manager->AddNameToCell(TEVCell_var(iCell), made.Get()), "AddNameToCell");
+    };
+    name(top, "apex");
+    for (int e = 0; e < iEdges; ++e) {
+      TEVCell* edge = body->CreateCell(1);
+      if (iClosed)
+        BenchRequire(body->SetEdgeVertices(edge, {top}), "TEVBody::SetEdgeVertices");
+      else
+        BenchRequire(body->SetEdgeVertices(edge, {top, body->CreateCell(0)}), "TEVBody::SetEdgeVertices");
+      name(edge, "side");
+    }
+  }
+};
+
+void BM_ResolveFanApex(benchmark::State& ioState) {
+  const Fan fan(static_cast<int>(ioState.range(0)));
+  TEVGNResolver resolver;
+  BenchRequire(resolver.Index(fan.body, *fan.manager), "TEVGNResolver::Index");
+  TEVGNQualifiedReference reference;
+  BenchRequire(resolver.CreateReference(fan.apex, reference), "TEVGNResolver::CreateReference");
+  for (auto _ : ioState) {
+    TEVGNResolution resolution;
+    BenchRequire(resolver.Resolve(reference, resolution), "TEVGNResolver::Resolve");
+    if (resolution.position != fan.apex) BenchRequire(E_FAIL, "resolving to the apex");
+    benchmark::DoNotOptimize(resolution);
+  }
+  ioState.counters["edges"] = static_cast<double>(ioState.range(0));
+}
+BENCHMARK(BM_ResolveFanApex)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The apex's reference with a name that the body does not know (the apex was renamed), in a fan of
+// closed edges: lost, with the one vertex around its k neighbours as suggestion, found without reading
+// the k edges once per neighbour.
+void BM_ResolveFanApexRenamed(benchmark::State& ioState) {
+  const Fan fan(static_cast<int>(ioState.range(0)), true);
+  TEVGNResolver resolver;
+  BenchRequire(resolver.Index(fan.body, *fan.manager), "TEVGNResolver::Index");
+  TEVGNQualifiedReference reference;
+  BenchRequire(resolver.CreateReference(fan.apex, reference), "TEVGNResolver::CreateReference");
+  reference.name = {"renamed"};
+  for (auto _ : ioState) {
+    TEVGNResolution resolution;
+    BenchRequire(resolver.Resolve(reference, resolution), "TEVGNResolver::Resolve");
+    if (resolution.suggestions.empty() || resolution.suggestions.front().position != fan.apex)
+      BenchRequire(E_FAIL, "the apex as first suggestion");
+    benchmark::DoNotOptimize(resolution);
+  }
+  ioState.counters["edges"] = static_cast<double>(ioState.range(0));
+}
+BENCHMARK(BM_ResolveFanApexRenamed)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The stability report of the fan with itself, then the resolution behind the apex's line in full (its
+// why names each of its k deciders): once the report is made, each line's words cost its neighbours.
+void BM_StabilityFanApexResolution(benchmark::State& ioState) {
+  const Fan fan(static_cast<int>(ioState.range(0)));
+  TEVGNStabilityReport report;
+  BenchRequire(report.Compare(fan.body, *fan.manager, fan.body, *fan.manager),
+               "TEVGNStabilityReport::Compare");
+  const TEVGNStabilityLine& apex = report.Lines().front();
+  if (apex.oldPosition != fan.apex || apex.newPosition != fan.apex) BenchRequire(E_FAIL, "the apex kept");
+  for (auto _ : ioState) {
+    TEVGNResolution resolution;
+    BenchRequire(report.GetResolution(apex, false, resolution), "TEVGNStabilityReport::GetResolution");
+    benchmark::DoNotOptimize(resolution);
+  }
+  ioState.counters["edges"] = static_cast<double>(ioState.range(0));
+}
+BENCHMARK(BM_StabilityFanApexResolution)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -16,8 +16,12 @@ namespace {
 // The most cells gathered around the stored neighbours when looking for suggestions: a neighbour name
 // that half the body shares must not make one lookup read the whole body.
 constexpr std::size_t kMaxSuggestionPool = 4096;
+// The most cells whose surroundings that gathering reads.
+constexpr std::size_t kMaxSuggestionVisits = 4 * kMaxSuggestionPool;
 // Up to how many candidates the weights of a scoring are remembered.
 constexpr std::size_t kLogMemo = 32;
+// Up to how many pairs (feature, neighbour) a cell's matching walks rather than sorts.
+constexpr std::size_t kWalkedMatch = 1024;
 
 bool Shares(std::span<const std::uint32_t> iA, std::span<const std::uint32_t> iB) {
   auto a = iA.begin();
@@ -255,6 +259,14 @@ void TEVGNResolveIndex::Match(std::span<const TEVGNResolveFeature> iFeatures, in
   Neighbours(iPosition, neighbours);
   used.assign(neighbours.size(), 0);
   oFound.assign(iFeatures.size(), TEVGNFoundBy::kNone);
+  // Each feature takes the first neighbour, in the cell's order, that is free and of its role: by an
+  // equal name in a first pass, by a shared string in a second. A cell of few neighbours is searched
+  // by a walk; many (an apex of many edges, a face of many pieces) by runs sorted by key, so that the
+  // matching costs neighbours times log rather than neighbours times features.
+  if (iFeatures.size() * neighbours.size() > kWalkedMatch) {
+    MatchMany(iFeatures, ioScratch, oFound);
+    return;
+  }
   for (std::size_t f = 0; f < iFeatures.size(); ++f) {
     if (iFeatures[f].exactName < 0) continue;
     for (std::size_t n = 0; n < neighbours.size(); ++n)
@@ -274,6 +286,76 @@ void TEVGNResolveIndex::Match(std::span<const TEVGNResolveFeature> iFeatures, in
         oFound[f] = TEVGNFoundBy::kSharedString;
         break;
       }
+  }
+}
+
+void TEVGNResolveIndex::MatchMany(std::span<const TEVGNResolveFeature> iFeatures,
+                                  TEVGNResolveScratch& ioScratch, std::vector<TEVGNFoundBy>& oFound) const {
+  const std::vector<Neighbour>& neighbours = ioScratch.neighbours;
+  std::vector<char>& used = ioScratch.used;
+  // Runs of (role, key, neighbour), sorted: within a run the neighbours come in the cell's order, and a
+  // cursor per run skips those already taken, so that the first free one is found in amortised O(1).
+  struct Entry {
+    Role role;
+    std::uint32_t key;
+    std::uint32_t neighbour;
+    bool operator<(const Entry& iOther) const {
+      if (role != iOther.role) return role < iOther.role;
+      if (key != iOther.key) return key < iOther.key;
+      return neighbour < iOther.neighbour;
+    }
+  };
+  std::vector<Entry> entries;
+  std::vector<std::uint32_t> cursor;
+  const auto take = [&](Role iRole, std::uint32_t iKey) -> std::int64_t {
+    const auto run = std::lower_bound(entries.begin(), entries.end(), Entry{iRole, iKey, 0});
+    const std::size_t start = static_cast<std::size_t>(run - entries.begin());
+    std::uint32_t& at = cursor[start];
+    while (at < entries.size() && entries[at].role == iRole && entries[at].key == iKey &&
+           used[entries[at].neighbour])
+      ++at;
+    if (at < entries.size() && entries[at].role == iRole && entries[at].key == iKey)
+      return entries[at].neighbour;
+    return -1;
+  };
+  const auto runs = [&] {
+    std::sort(entries.begin(), entries.end());
+    cursor.resize(entries.size() + 1);
+    for (std::size_t e = 0; e <= entries.size(); ++e) cursor[e] = static_cast<std::uint32_t>(e);
+  };
+
+  for (std::size_t n = 0; n < neighbours.size(); ++n)
+    if (neighbours[n].second >= 0)
+      entries.push_back({neighbours[n].first, static_cast<std::uint32_t>(neighbours[n].second),
+                         static_cast<std::uint32_t>(n)});
+  runs();
+  for (std::size_t f = 0; f < iFeatures.size(); ++f) {
+    if (iFeatures[f].exactName < 0) continue;
+    const std::int64_t n = take(iFeatures[f].role, static_cast<std::uint32_t>(iFeatures[f].exactName));
+    if (n < 0) continue;
+    used[static_cast<std::size_t>(n)] = 1;
+    oFound[f] = TEVGNFoundBy::kEqualName;
+  }
+
+  // By a shared string: runs of the free neighbours by each of their strings; a feature takes the first
+  // free neighbour over the runs of its strings.
+  entries.clear();
+  for (std::size_t n = 0; n < neighbours.size(); ++n)
+    if (!used[n] && neighbours[n].second >= 0)
+      for (const std::uint32_t id : StringIds(neighbours[n].second))
+        entries.push_back({neighbours[n].first, id, static_cast<std::uint32_t>(n)});
+  if (entries.empty()) return;
+  runs();
+  for (std::size_t f = 0; f < iFeatures.size(); ++f) {
+    if (oFound[f] != TEVGNFoundBy::kNone) continue;
+    std::int64_t first = -1;
+    for (const std::uint32_t id : iFeatures[f].stringIds) {
+      const std::int64_t n = take(iFeatures[f].role, id);
+      if (n >= 0 && (first < 0 || n < first)) first = n;
+    }
+    if (first < 0) continue;
+    used[static_cast<std::size_t>(first)] = 1;
+    oFound[f] = TEVGNFoundBy::kSharedString;
   }
 }
 
@@ -359,23 +441,31 @@ std::vector<std::uint32_t> TEVGNResolveIndex::AroundNeighbours(std::span<const T
     if (pool.size() < kMaxSuggestionPool && Dimension(iCell) == iKind && seen.insert(iCell).second)
       pool.push_back(iCell);
   };
+  // Each string once, in the order the features first hold it: neighbours of one name (k edges of an
+  // apex) would otherwise read the same cells k times.
+  std::vector<std::uint32_t> strings;
+  std::unordered_set<std::uint32_t> met;
   for (const TEVGNResolveFeature& feature : iFeatures)
     for (const std::uint32_t id : feature.stringIds)
-      for (const std::uint32_t name : NamesOfString(id))
-        for (const std::uint32_t neighbour : Cells(static_cast<int>(name))) {
-          if (pool.size() >= kMaxSuggestionPool) {
-            std::sort(pool.begin(), pool.end());
-            return pool;
-          }
-          const int at = static_cast<int>(neighbour);
-          for (const std::uint32_t cell : body->GetCellsBoundedBy(at)) offer(cell);
-          for (const std::uint32_t cell : body->GetBoundaryCells(at)) {
-            offer(cell);
-            if (iKind == 0 && Dimension(neighbour) == 2)
-              for (const std::uint32_t vertex : body->GetBoundaryCells(static_cast<int>(cell))) offer(vertex);
-          }
-          for (const std::uint32_t cell : body->GetAdjacentFaces(at)) offer(cell);
+      if (met.insert(id).second) strings.push_back(id);
+  // The cells read around are bounded as the pool is, whether or not they offer a cell of the kind.
+  std::size_t visited = 0;
+  for (const std::uint32_t id : strings)
+    for (const std::uint32_t name : NamesOfString(id))
+      for (const std::uint32_t neighbour : Cells(static_cast<int>(name))) {
+        if (pool.size() >= kMaxSuggestionPool || visited++ >= kMaxSuggestionVisits) {
+          std::sort(pool.begin(), pool.end());
+          return pool;
         }
+        const int at = static_cast<int>(neighbour);
+        for (const std::uint32_t cell : body->GetCellsBoundedBy(at)) offer(cell);
+        for (const std::uint32_t cell : body->GetBoundaryCells(at)) {
+          offer(cell);
+          if (iKind == 0 && Dimension(neighbour) == 2)
+            for (const std::uint32_t vertex : body->GetBoundaryCells(static_cast<int>(cell))) offer(vertex);
+        }
+        for (const std::uint32_t cell : body->GetAdjacentFaces(at)) offer(cell);
+      }
   std::sort(pool.begin(), pool.end());
   return pool;
 }

@@ -187,7 +187,8 @@ class TEVGNResolveIndex {
              TEVGNResolveAnswer& oAnswer) const;
 
   // The answer's line of words; iDeciderName names a decider's feature: its role and its strings, as
-  // something that iterates to texts.
+  // something that iterates to texts. The deciders decided only a resolved answer; in another they are
+  // what the best has and the next lacks, and are worded so.
   template <class DeciderName>
   static std::string Why(const TEVGNResolveAnswer& iAnswer, DeciderName&& iDeciderName) {
     std::string why = Summary(iAnswer);
@@ -202,7 +203,7 @@ class TEVGNResolveIndex {
         first = false;
         why += text;
       }
-      why += " decided";
+      why += iAnswer.outcome == TEVGNResolution::Outcome::kResolved ? " decided" : " only around the best";
     }
     return why;
   }
@@ -248,6 +249,10 @@ class TEVGNResolveIndex {
         break;
     }
   }
+
+  // Match for a cell of many neighbours, with the same answer.
+  void MatchMany(std::span<const TEVGNResolveFeature> iFeatures, TEVGNResolveScratch& ioScratch,
+                 std::vector<TEVGNFoundBy>& oFound) const;
 
   static std::span<const std::uint32_t> Run(const std::vector<std::uint32_t>& iStarts,
                                             const std::vector<std::uint32_t>& iItems, int iAt) {

@@ -1,6 +1,7 @@
 #include "TEVGNStability.h"
 
 #include <algorithm>
+#include <atomic>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -116,8 +117,14 @@ struct Judgement {
   Slice added;        // the resolved cell's named neighbours that took no feature
 };
 
+namespace {
+// The stamp of the next report's lines: a line says which report made it.
+constinit std::atomic<std::uint64_t> gNextReport{1};
+}  // namespace
+
 class TEVGNStabilityReport::Data {
  public:
+  const std::uint64_t stamp = gNextReport.fetch_add(1, std::memory_order_relaxed);
   std::unique_ptr<TEVGNResolveIndex> oldIndex, newIndex;
   std::vector<TEVGNStabilityLine> lines;
   std::array<std::size_t, kTEVGNVerdictCount> counts{};
@@ -138,6 +145,14 @@ class TEVGNStabilityReport::Data {
     const Slice slice{static_cast<std::uint32_t>(ioPool.size()), static_cast<std::uint32_t>(iRange.size())};
     ioPool.insert(ioPool.end(), iRange.begin(), iRange.end());
     return slice;
+  }
+
+  // Whether the line is one of this report's (or a copy of one), so that its indexes are this
+  // report's: made by it, and within its judgements and its bodies.
+  bool Owns(const TEVGNStabilityLine& iLine) const {
+    return iLine.report == stamp && iLine.forward <= forward.size() && iLine.back <= back.size() &&
+           iLine.oldPosition >= 0 && iLine.oldPosition <= oldIndex->CellCount() && iLine.newPosition >= 0 &&
+           iLine.newPosition <= newIndex->CellCount();
   }
 
   // Judges the cell of iFrom in iTo.
@@ -360,7 +375,10 @@ HRESULT TEVGNStabilityReport::Compare(const TEVBody_var& iOld, TEVGNNameManager&
       line.newPosition = position;
       data->lines.push_back(line);
     }
-  for (const TEVGNStabilityLine& line : data->lines) ++data->counts[static_cast<std::size_t>(line.verdict)];
+  for (TEVGNStabilityLine& line : data->lines) {
+    line.report = data->stamp;
+    ++data->counts[static_cast<std::size_t>(line.verdict)];
+  }
   _data = std::move(data);
   return S_OK;
 }
@@ -387,20 +405,17 @@ HRESULT TEVGNStabilityReport::GetResolution(const TEVGNStabilityLine& iLine, boo
                                             TEVGNResolution& oResolution) const {
   oResolution = TEVGNResolution();
   const std::uint32_t at = iBack ? iLine.back : iLine.forward;
-  if (!_data || at == 0 || at > (iBack ? _data->back : _data->forward).size())
-    return TEVGNFail(100, "TEVGNStabilityReport::GetResolution");
+  if (!_data || !_data->Owns(iLine) || at == 0) return TEVGNFail(100, "TEVGNStabilityReport::GetResolution");
   const Judgement& judgement = (iBack ? _data->back : _data->forward)[at - 1];
   const TEVGNResolveIndex& source = iBack ? *_data->newIndex : *_data->oldIndex;
-  const std::vector<int> neighbours = Data::NamedNeighbours(source, judgement.source);
+  // The features of the judged cell (its named neighbours, in order) with their roles, read once.
+  std::vector<std::pair<Role, int>> features;
+  source.ForEachNeighbour(judgement.source, [&](Role iRole, int, std::uint32_t iCell) {
+    if (source.nameOf[iCell] >= 0) features.emplace_back(iRole, source.nameOf[iCell]);
+  });
   const auto decider = [&](std::uint32_t iFeature) {
-    const std::uint32_t cell = static_cast<std::uint32_t>(neighbours[iFeature]);
-    Role role = Role::kOuterLoop;
-    std::size_t f = 0;
-    source.ForEachNeighbour(judgement.source, [&](Role iRole, int, std::uint32_t iCell) {
-      if (source.nameOf[iCell] < 0) return;
-      if (f++ == iFeature) role = iRole;
-    });
-    return std::make_pair(role, source.Strings(source.nameOf[cell]));
+    const auto [role, name] = features[iFeature];
+    return std::make_pair(role, source.Strings(name));
   };
   const TEVGNResolveAnswer answer = _data->Answer(judgement);
   TEVGNResolution resolution;
@@ -421,32 +436,33 @@ HRESULT TEVGNStabilityReport::GetResolution(const TEVGNStabilityLine& iLine, boo
 
 std::span<const TEVGNResolution::Candidate> TEVGNStabilityReport::Candidates(
     const TEVGNStabilityLine& iLine) const {
-  if (!_data || !iLine.forward) return {};
+  if (!_data || !_data->Owns(iLine) || !iLine.forward) return {};
   return Data::Of(_data->candidatePool, _data->forward[iLine.forward - 1].candidates);
 }
 
 std::span<const TEVGNResolution::Candidate> TEVGNStabilityReport::Suggestions(
     const TEVGNStabilityLine& iLine) const {
-  if (!_data || !iLine.forward) return {};
+  if (!_data || !_data->Owns(iLine) || !iLine.forward) return {};
   return Data::Of(_data->candidatePool, _data->forward[iLine.forward - 1].suggestions);
 }
 
 TEVGNResolution::Basis TEVGNStabilityReport::Basis(const TEVGNStabilityLine& iLine) const {
-  if (!_data || !iLine.forward) return TEVGNResolution::Basis::kNeighbourhood;
+  if (!_data || !_data->Owns(iLine) || !iLine.forward) return TEVGNResolution::Basis::kNeighbourhood;
   return _data->forward[iLine.forward - 1].basis;
 }
 
 std::vector<int> TEVGNStabilityReport::ChangedNeighbours(const TEVGNStabilityLine& iLine) const {
   std::vector<int> changed;
-  if (!_data || !iLine.forward || !iLine.newPosition || !iLine.oldPosition) return changed;
+  if (!_data || !_data->Owns(iLine) || !iLine.forward || !iLine.newPosition || !iLine.oldPosition)
+    return changed;
   const std::vector<int> neighbours = Data::NamedNeighbours(*_data->oldIndex, iLine.oldPosition);
   for (const std::uint32_t feature : Data::Of(_data->changedPool, _data->forward[iLine.forward - 1].changed))
-    changed.push_back(neighbours[feature]);
+    if (feature < neighbours.size()) changed.push_back(neighbours[feature]);  // else a line edited by hand
   return changed;
 }
 
 std::span<const int> TEVGNStabilityReport::AddedNeighbours(const TEVGNStabilityLine& iLine) const {
-  if (!_data || !iLine.forward || !iLine.newPosition) return {};
+  if (!_data || !_data->Owns(iLine) || !iLine.forward || !iLine.newPosition) return {};
   return Data::Of(_data->addedPool, _data->forward[iLine.forward - 1].added);
 }
 
@@ -469,14 +485,22 @@ std::vector<TEVGNStabilityReport::BodyPair> TEVGNStabilityReport::PairBodies(std
   const int newFinal = finalOf(iNew);
   if (oldFinal >= 0 && newFinal >= 0)
     pair(static_cast<std::size_t>(oldFinal), static_cast<std::size_t>(newFinal), Pairing::kFinalResult);
-  std::unordered_map<std::string, std::size_t> byOperation;
+  // By operation. An operation may make several bodies (a split): among the bodies of one operation,
+  // those with equal labels pair first, then the others in their order.
+  std::unordered_map<std::string, std::vector<std::size_t>> byOperation;
   for (std::size_t b = 0; b < iNew.size(); ++b)
-    if (!taken[b] && !iNew[b].operation.empty()) byOperation.emplace(iNew[b].operation, b);
-  for (std::size_t a = 0; a < iOld.size(); ++a) {
-    if (partner[a] >= 0 || iOld[a].operation.empty()) continue;
-    const auto it = byOperation.find(iOld[a].operation);
-    if (it != byOperation.end() && !taken[it->second]) pair(a, it->second, Pairing::kOperation);
-  }
+    if (!taken[b] && !iNew[b].operation.empty()) byOperation[iNew[b].operation].push_back(b);
+  for (const bool sameLabel : {true, false})
+    for (std::size_t a = 0; a < iOld.size(); ++a) {
+      if (partner[a] >= 0 || iOld[a].operation.empty()) continue;
+      const auto it = byOperation.find(iOld[a].operation);
+      if (it == byOperation.end()) continue;
+      for (const std::size_t b : it->second)
+        if (!taken[b] && (!sameLabel || iNew[b].label == iOld[a].label)) {
+          pair(a, b, Pairing::kOperation);
+          break;
+        }
+    }
   // By label: where one of the two says nothing of its operation.
   std::unordered_multimap<std::string, std::size_t> byLabel;
   for (std::size_t b = iNew.size(); b-- > 0;)

@@ -357,7 +357,9 @@ void WriteReferenceResolution(const ModelView& iModel, const BodyView& iBody, co
     iOut << "  why: " << Printable(iResolution.why) << "\n";
     if (!iResolution.deciders.empty()) {
       const NameOrigins origins(iModel);
-      iOut << "  decided by " << DecidedBy(iResolution.deciders, CellLabels(iBody), &origins) << "\n";
+      iOut << (iResolution.outcome == TEVGNResolution::Outcome::kResolved ? "  decided by "
+                                                                          : "  the best alone has ")
+           << DecidedBy(iResolution.deciders, CellLabels(iBody), &origins) << "\n";
     }
     return;
   }

@@ -592,8 +592,10 @@ class DiffLines {
     if (!body) return;
     if (!_labels[side]) _labels[side] = std::make_unique<const CellLabels>(*body);
     if (!_origins[side]) _origins[side] = std::make_unique<const NameOrigins>(iModel);
-    iOut << "      decided by " << DecidedBy(resolution.deciders, *_labels[side], _origins[side].get())
-         << "\n";
+    // Only a resolved answer was decided; in another the deciders are what the best alone has.
+    iOut << (resolution.outcome == TEVGNResolution::Outcome::kResolved ? "      decided by "
+                                                                       : "      the best alone has ")
+         << DecidedBy(resolution.deciders, *_labels[side], _origins[side].get()) << "\n";
   }
 
  private:

@@ -28,9 +28,15 @@
 //   lost:      no candidate, one related cell that scores below the margin, or one equal-named cell
 //              whose neighbourhood is mostly another's. Suggestions then: those cells, and, when no cell
 //              of the kind shares a string with the name (the cell was renamed), the cells of the kind
-//              around the stored neighbours, ranked by score. They are offered, never taken.
+//              around the stored neighbours, ranked by score (at most 4,096 of them, gathered around at
+//              most 16,384 cells that carry the neighbours' strings, so that a string half the body
+//              shares costs one lookup no more than that). They are offered, never taken.
 // Every answer says why: the basis, the margin, and the stored neighbours that decided between the
 // leader and the next (found around the leader, not around the next).
+//
+// Memory. A shortage raises std::bad_alloc, as everywhere in the library (which catches no exception):
+// Index then leaves the resolver without an index, CreateReference and Resolve leave their result
+// empty, and nothing that the call took is kept.
 #pragma once
 
 #include <memory>

@@ -61,7 +61,8 @@ struct TEVGNStabilityLine {
   int oldPosition = 0;  // the old cell; 0 on a new line
   int newPosition = 0;  // the cell resolved to, or the new cell of a new line; 0 when none
   // The old cells (positions, increasing) that resolved to newPosition, this one among them, when two
-  // or more did; empty otherwise.
+  // or more did; empty otherwise. It views the report's memory: valid, in a copy of the line too, as
+  // long as the report holds this comparison.
   std::span<const int> claimants;
   // The other way (lines with a newPosition, new lines excepted): the outcome of the new cell's
   // reference in the old body and the cell it resolved to (0 when not resolved).
@@ -70,9 +71,11 @@ struct TEVGNStabilityLine {
   int backPosition = 0;
   bool OneToOne() const { return backJudged && backPosition == oldPosition && oldPosition != 0; }
 
-  // Internal: the judgements the line shares with the lines of equal references.
+  // Internal: the judgements the line shares with the lines of equal references, and the report that
+  // made the line (a line of another report, or one made by hand, is refused by the report's queries).
   std::uint32_t forward = 0;  // 0: none (a new line); else 1 + its index
   std::uint32_t back = 0;     // 0: not judged back; else 1 + its index
+  std::uint64_t report = 0;
 };
 
 class TEVGN_API TEVGNStabilityReport {
@@ -89,6 +92,7 @@ class TEVGN_API TEVGNStabilityReport {
   // lines without suggestions. The two managers may be one. E_FAIL when a body cannot be indexed
   // (the traces of TEVGNResolver::Index, then 100 of "TEVGNStabilityReport::Compare"); the report is
   // then empty. Each body's index is valid, and the report with it, until its cells or names change.
+  // A memory shortage raises std::bad_alloc and leaves the report empty too, holding nothing.
   [[nodiscard]] HRESULT Compare(const TEVBody_var& iOld, TEVGNNameManager& iOldManager,
                                 const TEVBody_var& iNew, TEVGNNameManager& iNewManager);
 
@@ -102,7 +106,8 @@ class TEVGN_API TEVGNStabilityReport {
   // The resolution behind a line, in full: the old cell's reference resolved in the new body (iBack
   // false), or the new cell's reference resolved in the old body (iBack true). E_FAIL (trace 100 of
   // "TEVGNStabilityReport::GetResolution") for a line without that resolution (a new line; iBack on a
-  // line not judged back).
+  // line not judged back) and for a line that is not one of this report's Lines (or a copy of one):
+  // the queries below answer such a line with nothing.
   [[nodiscard]] HRESULT GetResolution(const TEVGNStabilityLine& iLine, bool iBack,
                                       TEVGNResolution& oResolution) const;
   // The same parts without copies, for lines by the thousand: the ranked candidates (ambiguous,
@@ -132,11 +137,12 @@ class TEVGN_API TEVGNStabilityReport {
     bool operator==(const BodyPair&) const = default;
   };
   // The final results are paired with each other, whatever their labels and operations (a reorder of
-  // features changes which operation comes last). Every other body is paired with the body of the
-  // other model made by the same operation; by an equal label only when one of the two has no
-  // operation recorded (a label alone never pairs two bodies whose operations are known). Each body is
-  // in one pair at most; a body left over is unpaired. The pairs come in the old model's order, then
-  // the new model's unpaired bodies in theirs.
+  // features changes which operation comes last). Every other body is paired with a body of the
+  // other model made by the same operation (where an operation made several bodies, as a split does,
+  // those with equal labels first, then the others in their order); by an equal label only when one
+  // of the two has no operation recorded (a label alone never pairs two bodies whose operations are
+  // known). Each body is in one pair at most; a body left over is unpaired. The pairs come in the old
+  // model's order, then the new model's unpaired bodies in theirs.
   static std::vector<BodyPair> PairBodies(std::span<const BodyInfo> iOld, std::span<const BodyInfo> iNew);
 
   // "kept", "kept with changes", "ambiguous", "related", "lost", "new"; and "final result",
