@@ -665,8 +665,10 @@ void WriteDiff(const ModelView& iOld, const ModelView& iNew, const std::vector<B
       json.Key("cells");
       json.BeginArray();
       const DiffLines lines(body);
-      const std::vector<TEVGNStabilityLine>& all =
-          body.report ? body.report->Lines() : std::vector<TEVGNStabilityLine>();
+      // The report's own lines, never a copy (a conditional between a reference and a temporary would
+      // copy them all).
+      static const std::vector<TEVGNStabilityLine> kNoLines;
+      const std::vector<TEVGNStabilityLine>& all = body.report ? body.report->Lines() : kNoLines;
       for (const TEVGNStabilityLine& line : all) {
         if (!iOut) break;  // the output is closed (a pipe whose reader is gone): nothing more is read
         json.BeginObject();
