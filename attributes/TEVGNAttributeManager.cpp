@@ -18,16 +18,6 @@
 
 namespace {
 
-// The name attribute a cell carries under the module's identifier, or null. Only name attributes are
-// kept under that identifier.
-TEVGNNameAttribute* NameAttributeOf(const TEVCell& iCell) {
-  return static_cast<TEVGNNameAttribute*>(iCell.FindAttribute(TEVGNNameAttribute::ModuleAttributeId()));
-}
-
-}  // namespace
-
-namespace {
-
 constexpr std::size_t kFirstKeySlots = 16;
 
 // Fibonacci hashing spreads keys that differ only in a few bits over the slots.
@@ -162,6 +152,12 @@ ULONG TEVGNAttributeManager::Release() {
 
 HRESULT TEVGNAttributeManager::GetOrCreateAttributeFromName(TEVGNName* iName,
                                                             TEVGNNameAttribute*& oAttribute) {
+  const HRESULT hr = LendAttributeFromName(iName, oAttribute);
+  if (SUCCEEDED(hr)) oAttribute->AddRef();  // the caller's
+  return hr;
+}
+
+HRESULT TEVGNAttributeManager::LendAttributeFromName(TEVGNName* iName, TEVGNNameAttribute*& oAttribute) {
   oAttribute = nullptr;
   if (!iName) return TEVGNFail(100, "TEVGNAttributeManager::GetOrCreateAttributeFromName");
 
@@ -171,7 +167,6 @@ HRESULT TEVGNAttributeManager::GetOrCreateAttributeFromName(TEVGNName* iName,
   if (TEVGNNameToNameAttribute* couple = FindCouple(iName, key, keyed)) {
     if (!couple->attribute) return TEVGNFail(500, "TEVGNAttributeManager::GetOrCreateAttributeFromName");
     oAttribute = couple->attribute;
-    oAttribute->AddRef();
     return S_OK;
   }
 
@@ -194,8 +189,6 @@ HRESULT TEVGNAttributeManager::GetOrCreateAttributeFromName(TEVGNName* iName,
   stored->stored = true;
   ++_storedCount;
   (void)coupleName.Detach();
-
-  oAttribute->AddRef();  // the caller's
   return S_OK;
 }
 
@@ -243,11 +236,14 @@ HRESULT TEVGNAttributeManager::AddNameToCell(const TEVCell_var& iCell, TEVGNName
 }
 
 HRESULT TEVGNAttributeManager::AddNameToCell(TEVCell& iCell, TEVGNName* iName) {
-  TEVGNRefPtr<TEVGNNameAttribute> attribute;  // the reference obtained, released on every path
-  if (FAILED(GetOrCreateAttributeFromName(iName, attribute.Out())) || !attribute)
+  // The couple holds the attribute while the cell takes its own reference, so none is taken here.
+  TEVGNNameAttribute* lent = nullptr;
+  if (FAILED(LendAttributeFromName(iName, lent))) {
+    const TEVGNRefPtr<TEVGNNameAttribute> refused(lent);  // a refused new one (400): freed after the trace
     return TEVGNFail(200, "TEVGNAttributeManager::AddNameToCell");
+  }
   // The cell refuses only a null attribute or one without identifier, which a name attribute is not.
-  (void)iCell.PutAttribute(attribute.Get());
+  (void)iCell.PutAttribute(lent);
   return S_OK;
 }
 
@@ -259,7 +255,7 @@ HRESULT TEVGNAttributeManager::GetNameOfCell(const TEVCell_var& iCell, TEVGNName
 
 HRESULT TEVGNAttributeManager::GetNameOfCell(const TEVCell& iCell, TEVGNName*& oName) {
   oName = nullptr;
-  TEVGNNameAttribute* attribute = NameAttributeOf(iCell);
+  TEVGNNameAttribute* attribute = TEVGNNameAttribute::OfCell(iCell);
   if (!attribute) return TEVGNFail(200, "TEVGNAttributeManager::GetNameOfCell");
   if (FAILED(attribute->GetName(oName)) || !oName) {
     oName = nullptr;
@@ -275,7 +271,7 @@ HRESULT TEVGNAttributeManager::TransferName(const TEVCell_var& iSourceCell, cons
 }
 
 HRESULT TEVGNAttributeManager::TransferName(const TEVCell& iSourceCell, TEVCell& iTargetCell) {
-  TEVGNNameAttribute* attribute = NameAttributeOf(iSourceCell);
+  TEVGNNameAttribute* attribute = TEVGNNameAttribute::OfCell(iSourceCell);
   if (!attribute) return TEVGNFail(300, "TEVGNAttributeManager::TransferName");
   (void)iTargetCell.PutAttribute(attribute);  // the target takes a reference of its own
   return S_OK;

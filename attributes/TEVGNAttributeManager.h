@@ -81,6 +81,10 @@ class TEVGNAttributeManager : public TEVGNNameManager {
   static constexpr std::size_t kInlineCouples = 64;
   static constexpr std::size_t kInlineKeySlots = 128;
 
+  // GetOrCreateAttributeFromName without the caller's reference: on success the attribute is lent (its
+  // couple holds it while the manager lives). On failure null, with the same traces, except for a
+  // refused new couple (400): oAttribute then holds the new attribute's one reference, for the caller.
+  [[nodiscard]] HRESULT LendAttributeFromName(TEVGNName* iName, TEVGNNameAttribute*& oAttribute);
   // GetCouple, also giving the name's key and whether the name gave one (a new couple is then stored
   // under that key without asking the name again).
   TEVGNNameToNameAttribute* FindCouple(const TEVGNName* iName, unsigned int& oKey, bool& oKeyed) const;

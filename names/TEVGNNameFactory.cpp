@@ -237,18 +237,31 @@ class FixedList {
 template <std::size_t N>
 void SortDistinct(FixedList<Piece, N>& ioPieces) {
   if (ioPieces.Size() <= 1) return;
+  if (ioPieces.Size() == 2) {
+    // The usual item: two inputs, one comparison.
+    const int order = CompareBytes(ioPieces[0], ioPieces[1]);
+    if (order > 0) std::swap(ioPieces[0], ioPieces[1]);
+    if (order == 0) ioPieces.Shrink(1);
+    return;
+  }
   if (ioPieces.Size() <= 16) {
     // Insertion into the sorted front, a piece equal to one there left out: there are as many strings
-    // as input names, usually a few, so one comparison per step both sorts and finds the repeats.
+    // as input names, usually a few, so one comparison per step both sorts and finds the repeats. The
+    // piece moves down by swaps, which the compiler keeps inline (a moving loop becomes a call).
     std::size_t kept = 1;
     for (std::size_t i = 1; i < ioPieces.Size(); ++i) {
-      const Piece piece = ioPieces[i];
       std::size_t j = kept;
+      ioPieces[j] = ioPieces[i];
       int order = -1;
-      while (j > 0 && (order = CompareBytes(piece, ioPieces[j - 1])) < 0) --j;
-      if (j > 0 && order == 0) continue;
-      for (std::size_t k = kept; k > j; --k) ioPieces[k] = ioPieces[k - 1];
-      ioPieces[j] = piece;
+      while (j > 0 && (order = CompareBytes(ioPieces[j], ioPieces[j - 1])) < 0) {
+        std::swap(ioPieces[j], ioPieces[j - 1]);
+        --j;
+      }
+      if (j > 0 && order == 0) {
+        // A repeat: taken out again, the pieces above it moved back down.
+        for (std::size_t k = j; k < kept; ++k) ioPieces[k] = ioPieces[k + 1];
+        continue;
+      }
       ++kept;
     }
     ioPieces.Shrink(kept);

@@ -37,9 +37,7 @@ TEVCell::~TEVCell() {
   SetObjectKind(ObjectKind::kOther);
 }
 
-TEVNUVAttribute* TEVCell::FindAttribute(const TEVNUVAttrId* iId) const {
-  if (!iId || !_firstAttribute) return nullptr;
-  if (_firstAttribute->GetAttributeId() == iId) return _firstAttribute;
+TEVNUVAttribute* TEVCell::FindLaterAttribute(const TEVNUVAttrId* iId) const {
   for (TEVNUVAttribute* attribute : _moreAttributes) {
     if (attribute->GetAttributeId() == iId) return attribute;
   }
