@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "TEVBody.h"
 #include "TEVCell.h"
@@ -34,8 +36,14 @@ std::size_t KeySlotsFor(std::size_t iKeys) {
 
 }  // namespace
 
+// Every slot free: all bytes zero (a null first couple), in one fill rather than slot by slot.
+void TEVGNAttributeManager::ClearKeySlots(KeySlot* oSlots, std::size_t iCount) {
+  static_assert(std::is_trivially_copyable_v<KeySlot>);
+  std::memset(static_cast<void*>(oSlots), 0, iCount * sizeof(KeySlot));
+}
+
 TEVGNAttributeManager::TEVGNAttributeManager() : _keyMask(kFirstKeySlots - 1) {
-  std::fill_n(_inlineKeySlots, kFirstKeySlots, KeySlot{nullptr, 0});
+  ClearKeySlots(_inlineKeySlots, kFirstKeySlots);
 }
 
 TEVGNAttributeManager::~TEVGNAttributeManager() {
@@ -107,7 +115,7 @@ void TEVGNAttributeManager::GrowKeyIndex(std::size_t iSlots) {
     // Only keys already filed are moved; an empty index (a fresh manager's) is only cleared.
     if (_keyCount != 0) std::copy_n(_keySlots, oldSlots, moved);
     old = moved;
-    std::fill_n(_inlineKeySlots, iSlots, KeySlot{nullptr, 0});
+    ClearKeySlots(_inlineKeySlots, iSlots);
   }
   const std::size_t mask = iSlots - 1;
   for (std::size_t s = 0; _keyCount != 0 && s < oldSlots; ++s) {

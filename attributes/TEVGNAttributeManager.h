@@ -94,6 +94,8 @@ class TEVGNAttributeManager : public TEVGNNameManager {
   // Files the couple under its key, at the end of that key's chain (raises, filing nothing, when the
   // key index cannot grow).
   void File(StoredCouple& ioCouple);
+  // Marks iCount slots free.
+  static void ClearKeySlots(KeySlot* oSlots, std::size_t iCount);
   // The key's slot, or the free slot where it would go.
   KeySlot& SlotOf(unsigned int iKey) const;
   // Rebuilds the key index with room for iSlots slots (a power of two); raises on memory shortage and
