@@ -187,7 +187,13 @@ HRESULT TEVGNJournalTranslator::ReadNamesOf(std::span<const TEVGeometry_var> iOb
   // GetNamesOf's work on objects read in place, into the translator's array (its storage kept).
   // A cell's name is read from its attribute in place; a cell without one goes through the manager,
   // which traces why.
-  _inputNames.clear();
+  _inputNames = {};
+  TEVGNName** names = _inlineInputs;
+  if (iObjects.size() > kInlineInputs) {
+    _heapInputs.resize(iObjects.size());
+    names = _heapInputs.data();
+  }
+  std::size_t count = 0;
   for (const TEVGeometry_var& object : iObjects) {
     const TEVCell* cell = TEVCell::CastFromKind(object.GetPointer());
     if (!cell) return TEVGNFail(200, "TEVGNJournalTranslator::GetNamesOf");
@@ -197,8 +203,9 @@ HRESULT TEVGNJournalTranslator::ReadNamesOf(std::span<const TEVGeometry_var> iOb
     if (!name && (FAILED(_manager.GetNameOfCell(*cell, name)) || !name)) {
       return TEVGNFail(200, "TEVGNJournalTranslator::GetNamesOf");
     }
-    _inputNames.push_back(name);
+    names[count++] = name;
   }
+  _inputNames = std::span<TEVGNName* const>(names, count);
   return S_OK;
 }
 
