@@ -80,7 +80,9 @@ void TEVGNAttributeManager::ReserveCouples(int iCouples) {
   if (_coupleBlocks.empty() && couples > kInlineCouples) _coupleBlockSize = couples - kInlineCouples;
 }
 
-TEVGNAttributeManager::StoredCouple* TEVGNAttributeManager::NewCouple() {
+// The steps of putting a name on a cell are written apart but run as one function: each is called
+// once per name, where a call costs about as much as the step.
+[[gnu::always_inline]] inline TEVGNAttributeManager::StoredCouple* TEVGNAttributeManager::NewCouple() {
   if (_inlineUsed < kInlineCouples) return &_inlineCouples[_inlineUsed++];
   if (_coupleBlocks.empty() || _couplesInLastBlock == _coupleBlockSize) {
     // The first block as reserved (16 unless told), each next one twice the last.
@@ -96,7 +98,8 @@ TEVGNAttributeManager::StoredCouple* TEVGNAttributeManager::NewCouple() {
   return &_coupleBlocks.back()[_couplesInLastBlock++];
 }
 
-TEVGNAttributeManager::KeySlot& TEVGNAttributeManager::SlotOf(unsigned int iKey) const {
+[[gnu::always_inline]] inline TEVGNAttributeManager::KeySlot& TEVGNAttributeManager::SlotOf(
+    unsigned int iKey) const {
   std::size_t i = Spread(iKey, _keyMask);
   while (_keySlots[i].first && _keySlots[i].key != iKey) i = (i + 1) & _keyMask;
   return _keySlots[i];
@@ -129,7 +132,7 @@ void TEVGNAttributeManager::GrowKeyIndex(std::size_t iSlots) {
   _keyMask = mask;
 }
 
-void TEVGNAttributeManager::File(StoredCouple& ioCouple) {
+[[gnu::always_inline]] inline void TEVGNAttributeManager::File(StoredCouple& ioCouple) {
   if (_keyCount == 0 && _reservedKeySlots > _keyMask + 1) GrowKeyIndex(_reservedKeySlots);
   if (2 * (_keyCount + 1) > _keyMask + 1) {
     // Only a new key takes a slot.
@@ -156,6 +159,38 @@ ULONG TEVGNAttributeManager::Release() {
   const int count = --_count;
   if (count == 0) delete this;
   return static_cast<ULONG>(count);
+}
+
+[[gnu::always_inline]] inline TEVGNNameToNameAttribute* TEVGNAttributeManager::FindCouple(
+    const TEVGNName* iName, unsigned int& oKey, bool& oKeyed) const {
+  oKeyed = false;
+  unsigned int& key = oKey;
+  if (FAILED(iName->ComputeHashKey(key))) {
+    TEVGNTrace(200, "TEVGNAttributeManager::GetCouple");
+    return nullptr;
+  }
+  oKeyed = true;
+  StoredCouple* first = SlotOf(key).first;
+  if (!first) return nullptr;
+
+  bool equal = false;
+  if (FAILED(iName->IsEqual(first->couple.name, equal))) {
+    TEVGNTrace(200, "TEVGNAttributeManager::GetCouple");
+    return nullptr;
+  }
+  if (equal) return &first->couple;
+
+  // Not the first: the last equal couple of the chain wins; a comparison that fails ends the walk with
+  // what was found before it.
+  TEVGNNameToNameAttribute* best = nullptr;
+  for (StoredCouple* next = first->nextSameKey; next; next = next->nextSameKey) {
+    if (FAILED(iName->IsEqual(next->couple.name, equal))) {
+      TEVGNTrace(300, "TEVGNAttributeManager::GetCouple");
+      break;
+    }
+    if (equal) best = &next->couple;
+  }
+  return best;
 }
 
 HRESULT TEVGNAttributeManager::GetOrCreateAttributeFromName(TEVGNName* iName,
@@ -204,38 +239,6 @@ TEVGNNameToNameAttribute* TEVGNAttributeManager::GetCouple(const TEVGNName* iNam
   unsigned int key = 0;
   bool keyed = false;
   return FindCouple(iName, key, keyed);
-}
-
-TEVGNNameToNameAttribute* TEVGNAttributeManager::FindCouple(const TEVGNName* iName, unsigned int& oKey,
-                                                            bool& oKeyed) const {
-  oKeyed = false;
-  unsigned int& key = oKey;
-  if (FAILED(iName->ComputeHashKey(key))) {
-    TEVGNTrace(200, "TEVGNAttributeManager::GetCouple");
-    return nullptr;
-  }
-  oKeyed = true;
-  StoredCouple* first = SlotOf(key).first;
-  if (!first) return nullptr;
-
-  bool equal = false;
-  if (FAILED(iName->IsEqual(first->couple.name, equal))) {
-    TEVGNTrace(200, "TEVGNAttributeManager::GetCouple");
-    return nullptr;
-  }
-  if (equal) return &first->couple;
-
-  // Not the first: the last equal couple of the chain wins; a comparison that fails ends the walk with
-  // what was found before it.
-  TEVGNNameToNameAttribute* best = nullptr;
-  for (StoredCouple* next = first->nextSameKey; next; next = next->nextSameKey) {
-    if (FAILED(iName->IsEqual(next->couple.name, equal))) {
-      TEVGNTrace(300, "TEVGNAttributeManager::GetCouple");
-      break;
-    }
-    if (equal) best = &next->couple;
-  }
-  return best;
 }
 
 HRESULT TEVGNAttributeManager::AddNameToCell(const TEVCell_var& iCell, TEVGNName* iName) {

@@ -31,11 +31,6 @@ void TEVGNNameAttribute::RegisterAttributeId() {
                                  &TEVGNNameAttribute::CreateEmpty, 0, gAttributeDefinition);
 }
 
-TEVGNNameAttribute::TEVGNNameAttribute(TEVGNName* iName) : _name(iName) {
-  if (_name) _name->AddRef();
-  _mark = 1;
-}
-
 TEVGNNameAttribute::TEVGNNameAttribute() : _mark(1), _name(nullptr) {}
 
 TEVGNNameAttribute::~TEVGNNameAttribute() {

@@ -19,7 +19,9 @@ class TEVGNNameAttribute final : public TEVNUVStreamAttribute {
   // Holds a reference of its own to the name (may be null). The storage comes from the attribute
   // allocator, so `new TEVGNNameAttribute(name)` is null when memory is short, and the name is then
   // untouched.
-  explicit TEVGNNameAttribute(TEVGNName* iName);
+  explicit TEVGNNameAttribute(TEVGNName* iName) : _mark(1), _name(iName) {
+    if (_name) _name->AddRef();
+  }
 
   // The creator registered with the identifier: a new attribute without a name, for UnStream to fill;
   // null, without a trace, when the allocator gives no memory.

@@ -44,7 +44,7 @@ TEVNUVAttribute* TEVCell::FindLaterAttribute(const TEVNUVAttrId* iId) const {
   return nullptr;
 }
 
-HRESULT TEVCell::PutAttribute(TEVNUVAttribute* iAttribute) {
+HRESULT TEVCell::PutAnotherAttribute(TEVNUVAttribute* iAttribute) {
   if (!iAttribute) return E_FAIL;
   const TEVNUVAttrId* id = iAttribute->GetAttributeId();
   if (!id) return E_FAIL;

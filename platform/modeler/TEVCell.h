@@ -41,7 +41,15 @@ class TEVSYS_API TEVCell : public TEVGeometry {
   }
   // Attaches the attribute (see above) and tells it with its PutObject. E_FAIL, and no change, for a
   // null attribute or one without identifier.
-  [[nodiscard]] HRESULT PutAttribute(TEVNUVAttribute* iAttribute);
+  [[nodiscard]] HRESULT PutAttribute(TEVNUVAttribute* iAttribute) {
+    // A cell without attributes (a new one) takes the attribute here, without a call.
+    if (_firstAttribute || !iAttribute || !iAttribute->GetAttributeId())
+      return PutAnotherAttribute(iAttribute);
+    _firstAttribute = iAttribute;
+    iAttribute->AddRef();
+    iAttribute->PutObject(this);
+    return S_OK;
+  }
   // Takes the attribute of the identifier off the cell; the others keep their order. E_FAIL, and no
   // change, when the cell carries none of the identifier (also for a null identifier).
   [[nodiscard]] HRESULT RemoveAttribute(const TEVNUVAttrId* iId);
@@ -73,6 +81,8 @@ class TEVSYS_API TEVCell : public TEVGeometry {
     SetObjectKind(ObjectKind::kCell);
   }
 
+  // PutAttribute on a cell that carries attributes already, or of an attribute that it refuses.
+  [[nodiscard]] HRESULT PutAnotherAttribute(TEVNUVAttribute* iAttribute);
   // FindAttribute past the first attribute.
   TEVNUVAttribute* FindLaterAttribute(const TEVNUVAttrId* iId) const;
   // The attribute at 0-based position i of attachment order.
