@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 #include "TEVSysTestSwitches.h"
 
@@ -17,6 +18,29 @@ constexpr int kMd5Length = MD5_DIGEST_SIZE;
 struct OperatorDelete {
   void operator()(unsigned char* p) const { ::operator delete(p); }
 };
+
+// Copies the iCount (below 64) bytes of a message's tail to the same offsets of oTo, in moves of 16, 8,
+// 4 or 1 bytes that may overlap (each writes the bytes of its offsets): no call, no byte loop.
+void CopyTail(std::uint8_t* oTo, const std::uint8_t* iFrom, std::size_t iCount) {
+  auto move = [&](std::size_t iAt, auto width) {
+    constexpr std::size_t w = decltype(width)::value;
+    std::uint8_t chunk[w];
+    std::memcpy(chunk, iFrom + iAt, w);
+    std::memcpy(oTo + iAt, chunk, w);
+  };
+  if (iCount >= 16) {
+    for (std::size_t at = 0; at + 16 <= iCount; at += 16) move(at, std::integral_constant<std::size_t, 16>{});
+    move(iCount - 16, std::integral_constant<std::size_t, 16>{});
+  } else if (iCount >= 8) {
+    move(0, std::integral_constant<std::size_t, 8>{});
+    move(iCount - 8, std::integral_constant<std::size_t, 8>{});
+  } else if (iCount >= 4) {
+    move(0, std::integral_constant<std::size_t, 4>{});
+    move(iCount - 4, std::integral_constant<std::size_t, 4>{});
+  } else {
+    for (std::size_t i = 0; i < iCount; ++i) oTo[i] = iFrom[i];
+  }
+}
 
 // MD5 (RFC 1321) of a whole message, with Nettle's compression function: the message's full blocks
 // are compressed in place and its tail padded once on the stack, so a short message (most are one or
@@ -30,7 +54,7 @@ void Md5(const std::uint8_t* iBytes, std::size_t iCount, std::uint8_t* oDigest) 
   // The tail, the 0x80 byte, zeros and the length in bits (64 bits, little-endian) fill one block, or
   // two when fewer than 9 bytes are left after the tail.
   std::uint8_t tail[2 * MD5_BLOCK_SIZE] = {};
-  if (rest > 0) std::memcpy(tail, iBytes, rest);
+  CopyTail(tail, iBytes, rest);
   tail[rest] = 0x80;
   const std::size_t blocks = rest + 9 <= MD5_BLOCK_SIZE ? 1 : 2;
   std::uint64_t bits = static_cast<std::uint64_t>(iCount) * 8;
