@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "TEVBody.h"
 #include "TEVCell.h"
@@ -15,16 +17,6 @@
 #include "TEVSysTestSwitches.h"
 #include "names/TEVGNFail.h"
 #include "names/TEVGNNameRoot.h"
-
-namespace {
-
-// The name attribute a cell carries under the module's identifier, or null. Only name attributes are
-// kept under that identifier.
-TEVGNNameAttribute* NameAttributeOf(const TEVCell& iCell) {
-  return static_cast<TEVGNNameAttribute*>(iCell.FindAttribute(TEVGNNameAttribute::ModuleAttributeId()));
-}
-
-}  // namespace
 
 namespace {
 
@@ -44,8 +36,14 @@ std::size_t KeySlotsFor(std::size_t iKeys) {
 
 }  // namespace
 
+// Every slot free: all bytes zero (a null first couple), in one fill rather than slot by slot.
+void TEVGNAttributeManager::ClearKeySlots(KeySlot* oSlots, std::size_t iCount) {
+  static_assert(std::is_trivially_copyable_v<KeySlot>);
+  std::memset(static_cast<void*>(oSlots), 0, iCount * sizeof(KeySlot));
+}
+
 TEVGNAttributeManager::TEVGNAttributeManager() : _keyMask(kFirstKeySlots - 1) {
-  std::fill_n(_inlineKeySlots, kFirstKeySlots, KeySlot{nullptr, 0});
+  ClearKeySlots(_inlineKeySlots, kFirstKeySlots);
 }
 
 TEVGNAttributeManager::~TEVGNAttributeManager() {
@@ -82,7 +80,9 @@ void TEVGNAttributeManager::ReserveCouples(int iCouples) {
   if (_coupleBlocks.empty() && couples > kInlineCouples) _coupleBlockSize = couples - kInlineCouples;
 }
 
-TEVGNAttributeManager::StoredCouple* TEVGNAttributeManager::NewCouple() {
+// The steps of putting a name on a cell are written apart but run as one function: each is called
+// once per name, where a call costs about as much as the step.
+[[gnu::always_inline]] inline TEVGNAttributeManager::StoredCouple* TEVGNAttributeManager::NewCouple() {
   if (_inlineUsed < kInlineCouples) return &_inlineCouples[_inlineUsed++];
   if (_coupleBlocks.empty() || _couplesInLastBlock == _coupleBlockSize) {
     // The first block as reserved (16 unless told), each next one twice the last.
@@ -98,7 +98,8 @@ TEVGNAttributeManager::StoredCouple* TEVGNAttributeManager::NewCouple() {
   return &_coupleBlocks.back()[_couplesInLastBlock++];
 }
 
-TEVGNAttributeManager::KeySlot& TEVGNAttributeManager::SlotOf(unsigned int iKey) const {
+[[gnu::always_inline]] inline TEVGNAttributeManager::KeySlot& TEVGNAttributeManager::SlotOf(
+    unsigned int iKey) const {
   std::size_t i = Spread(iKey, _keyMask);
   while (_keySlots[i].first && _keySlots[i].key != iKey) i = (i + 1) & _keyMask;
   return _keySlots[i];
@@ -117,7 +118,7 @@ void TEVGNAttributeManager::GrowKeyIndex(std::size_t iSlots) {
     // Only keys already filed are moved; an empty index (a fresh manager's) is only cleared.
     if (_keyCount != 0) std::copy_n(_keySlots, oldSlots, moved);
     old = moved;
-    std::fill_n(_inlineKeySlots, iSlots, KeySlot{nullptr, 0});
+    ClearKeySlots(_inlineKeySlots, iSlots);
   }
   const std::size_t mask = iSlots - 1;
   for (std::size_t s = 0; _keyCount != 0 && s < oldSlots; ++s) {
@@ -131,7 +132,7 @@ void TEVGNAttributeManager::GrowKeyIndex(std::size_t iSlots) {
   _keyMask = mask;
 }
 
-void TEVGNAttributeManager::File(StoredCouple& ioCouple) {
+[[gnu::always_inline]] inline void TEVGNAttributeManager::File(StoredCouple& ioCouple) {
   if (_keyCount == 0 && _reservedKeySlots > _keyMask + 1) GrowKeyIndex(_reservedKeySlots);
   if (2 * (_keyCount + 1) > _keyMask + 1) {
     // Only a new key takes a slot.
@@ -160,53 +161,8 @@ ULONG TEVGNAttributeManager::Release() {
   return static_cast<ULONG>(count);
 }
 
-HRESULT TEVGNAttributeManager::GetOrCreateAttributeFromName(TEVGNName* iName,
-                                                            TEVGNNameAttribute*& oAttribute) {
-  oAttribute = nullptr;
-  if (!iName) return TEVGNFail(100, "TEVGNAttributeManager::GetOrCreateAttributeFromName");
-
-  // The name's key, when it has one, serves the lookup and the new couple's insertion both.
-  unsigned int key = 0;
-  bool keyed = false;
-  if (TEVGNNameToNameAttribute* couple = FindCouple(iName, key, keyed)) {
-    if (!couple->attribute) return TEVGNFail(500, "TEVGNAttributeManager::GetOrCreateAttributeFromName");
-    oAttribute = couple->attribute;
-    oAttribute->AddRef();
-    return S_OK;
-  }
-
-  // A lookup that failed goes on as one that found nothing: the name gets an attribute of its own.
-  oAttribute = new TEVGNNameAttribute(iName);  // holds its own reference on the name
-  if (!oAttribute) return TEVGNFail(200, "TEVGNAttributeManager::GetOrCreateAttributeFromName");
-
-  // The couple takes the attribute's creation reference, and one reference on the name; if the table
-  // refuses it, the name's is given back and the creation reference stays with oAttribute.
-  TEVGNRefPtr<TEVGNName> coupleName = TEVGNRefPtr<TEVGNName>::Share(iName);
-  StoredCouple* stored = NewCouple();
-  *stored = StoredCouple{TEVGNNameToNameAttribute{iName, oAttribute}, key, false, nullptr, nullptr};
-  // A refused couple stays unused where it was made, and the manager frees it with the others. The
-  // switch is asked before a keyless name's key is, as a table's insert does.
-  if (tev_test::HashTableInsertFails())
-    return TEVGNFail(400, "TEVGNAttributeManager::GetOrCreateAttributeFromName");
-  // A name without a key (its lookup traced why) is filed under what the couple's hash gives for it.
-  if (!keyed) stored->key = TEVGNNameToNameAttribute::Hash(&stored->couple);
-  File(*stored);
-  stored->stored = true;
-  ++_storedCount;
-  (void)coupleName.Detach();
-
-  oAttribute->AddRef();  // the caller's
-  return S_OK;
-}
-
-TEVGNNameToNameAttribute* TEVGNAttributeManager::GetCouple(const TEVGNName* iName) const {
-  unsigned int key = 0;
-  bool keyed = false;
-  return FindCouple(iName, key, keyed);
-}
-
-TEVGNNameToNameAttribute* TEVGNAttributeManager::FindCouple(const TEVGNName* iName, unsigned int& oKey,
-                                                            bool& oKeyed) const {
+[[gnu::always_inline]] inline TEVGNNameToNameAttribute* TEVGNAttributeManager::FindCouple(
+    const TEVGNName* iName, unsigned int& oKey, bool& oKeyed) const {
   oKeyed = false;
   unsigned int& key = oKey;
   if (FAILED(iName->ComputeHashKey(key))) {
@@ -237,17 +193,68 @@ TEVGNNameToNameAttribute* TEVGNAttributeManager::FindCouple(const TEVGNName* iNa
   return best;
 }
 
+HRESULT TEVGNAttributeManager::GetOrCreateAttributeFromName(TEVGNName* iName,
+                                                            TEVGNNameAttribute*& oAttribute) {
+  const HRESULT hr = LendAttributeFromName(iName, oAttribute);
+  if (SUCCEEDED(hr)) oAttribute->AddRef();  // the caller's
+  return hr;
+}
+
+HRESULT TEVGNAttributeManager::LendAttributeFromName(TEVGNName* iName, TEVGNNameAttribute*& oAttribute) {
+  oAttribute = nullptr;
+  if (!iName) return TEVGNFail(100, "TEVGNAttributeManager::GetOrCreateAttributeFromName");
+
+  // The name's key, when it has one, serves the lookup and the new couple's insertion both.
+  unsigned int key = 0;
+  bool keyed = false;
+  if (TEVGNNameToNameAttribute* couple = FindCouple(iName, key, keyed)) {
+    if (!couple->attribute) return TEVGNFail(500, "TEVGNAttributeManager::GetOrCreateAttributeFromName");
+    oAttribute = couple->attribute;
+    return S_OK;
+  }
+
+  // A lookup that failed goes on as one that found nothing: the name gets an attribute of its own.
+  oAttribute = new TEVGNNameAttribute(iName);  // holds its own reference on the name
+  if (!oAttribute) return TEVGNFail(200, "TEVGNAttributeManager::GetOrCreateAttributeFromName");
+
+  // The couple takes the attribute's creation reference, and one reference on the name; if the table
+  // refuses it, the name's is given back and the creation reference stays with oAttribute.
+  TEVGNRefPtr<TEVGNName> coupleName = TEVGNRefPtr<TEVGNName>::Share(iName);
+  StoredCouple* stored = NewCouple();
+  *stored = StoredCouple{TEVGNNameToNameAttribute{iName, oAttribute}, key, false, nullptr, nullptr};
+  // A refused couple stays unused where it was made, and the manager frees it with the others. The
+  // switch is asked before a keyless name's key is, as a table's insert does.
+  if (tev_test::HashTableInsertFails())
+    return TEVGNFail(400, "TEVGNAttributeManager::GetOrCreateAttributeFromName");
+  // A name without a key (its lookup traced why) is filed under what the couple's hash gives for it.
+  if (!keyed) stored->key = TEVGNNameToNameAttribute::Hash(&stored->couple);
+  File(*stored);
+  stored->stored = true;
+  ++_storedCount;
+  (void)coupleName.Detach();
+  return S_OK;
+}
+
+TEVGNNameToNameAttribute* TEVGNAttributeManager::GetCouple(const TEVGNName* iName) const {
+  unsigned int key = 0;
+  bool keyed = false;
+  return FindCouple(iName, key, keyed);
+}
+
 HRESULT TEVGNAttributeManager::AddNameToCell(const TEVCell_var& iCell, TEVGNName* iName) {
   if (!iCell) return TEVGNFail(100, "TEVGNAttributeManager::AddNameToCell");
   return AddNameToCell(*iCell, iName);
 }
 
 HRESULT TEVGNAttributeManager::AddNameToCell(TEVCell& iCell, TEVGNName* iName) {
-  TEVGNRefPtr<TEVGNNameAttribute> attribute;  // the reference obtained, released on every path
-  if (FAILED(GetOrCreateAttributeFromName(iName, attribute.Out())) || !attribute)
+  // The couple holds the attribute while the cell takes its own reference, so none is taken here.
+  TEVGNNameAttribute* lent = nullptr;
+  if (FAILED(LendAttributeFromName(iName, lent))) {
+    const TEVGNRefPtr<TEVGNNameAttribute> refused(lent);  // a refused new one (400): freed after the trace
     return TEVGNFail(200, "TEVGNAttributeManager::AddNameToCell");
+  }
   // The cell refuses only a null attribute or one without identifier, which a name attribute is not.
-  (void)iCell.PutAttribute(attribute.Get());
+  (void)iCell.PutAttribute(lent);
   return S_OK;
 }
 
@@ -259,7 +266,7 @@ HRESULT TEVGNAttributeManager::GetNameOfCell(const TEVCell_var& iCell, TEVGNName
 
 HRESULT TEVGNAttributeManager::GetNameOfCell(const TEVCell& iCell, TEVGNName*& oName) {
   oName = nullptr;
-  TEVGNNameAttribute* attribute = NameAttributeOf(iCell);
+  TEVGNNameAttribute* attribute = TEVGNNameAttribute::OfCell(iCell);
   if (!attribute) return TEVGNFail(200, "TEVGNAttributeManager::GetNameOfCell");
   if (FAILED(attribute->GetName(oName)) || !oName) {
     oName = nullptr;
@@ -275,7 +282,7 @@ HRESULT TEVGNAttributeManager::TransferName(const TEVCell_var& iSourceCell, cons
 }
 
 HRESULT TEVGNAttributeManager::TransferName(const TEVCell& iSourceCell, TEVCell& iTargetCell) {
-  TEVGNNameAttribute* attribute = NameAttributeOf(iSourceCell);
+  TEVGNNameAttribute* attribute = TEVGNNameAttribute::OfCell(iSourceCell);
   if (!attribute) return TEVGNFail(300, "TEVGNAttributeManager::TransferName");
   (void)iTargetCell.PutAttribute(attribute);  // the target takes a reference of its own
   return S_OK;

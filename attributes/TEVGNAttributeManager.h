@@ -81,17 +81,24 @@ class TEVGNAttributeManager : public TEVGNNameManager {
   static constexpr std::size_t kInlineCouples = 64;
   static constexpr std::size_t kInlineKeySlots = 128;
 
+  // GetOrCreateAttributeFromName without the caller's reference: on success the attribute is lent (its
+  // couple holds it while the manager lives). On failure null, with the same traces, except for a
+  // refused new couple (400): oAttribute then holds the new attribute's one reference, for the caller.
+  [[nodiscard]] HRESULT LendAttributeFromName(TEVGNName* iName, TEVGNNameAttribute*& oAttribute);
+  // The steps below are defined, inline, where the manager's source uses them.
   // GetCouple, also giving the name's key and whether the name gave one (a new couple is then stored
   // under that key without asking the name again).
-  TEVGNNameToNameAttribute* FindCouple(const TEVGNName* iName, unsigned int& oKey, bool& oKeyed) const;
+  inline TEVGNNameToNameAttribute* FindCouple(const TEVGNName* iName, unsigned int& oKey, bool& oKeyed) const;
   // Room for one more couple: in the manager for the first ones, then in blocks that double in size,
   // freed all at once with the manager.
-  StoredCouple* NewCouple();
+  inline StoredCouple* NewCouple();
   // Files the couple under its key, at the end of that key's chain (raises, filing nothing, when the
   // key index cannot grow).
-  void File(StoredCouple& ioCouple);
+  inline void File(StoredCouple& ioCouple);
+  // Marks iCount slots free.
+  static void ClearKeySlots(KeySlot* oSlots, std::size_t iCount);
   // The key's slot, or the free slot where it would go.
-  KeySlot& SlotOf(unsigned int iKey) const;
+  inline KeySlot& SlotOf(unsigned int iKey) const;
   // Rebuilds the key index with room for iSlots slots (a power of two); raises on memory shortage and
   // then leaves the index as it was.
   void GrowKeyIndex(std::size_t iSlots);

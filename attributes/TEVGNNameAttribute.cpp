@@ -12,7 +12,6 @@ namespace {
 
 // The module's registration state. Plain values, constant-initialised: the subsystem has no static
 // initialiser, start-up fills them.
-constinit TEVNUVAttrId* gAttributeId = nullptr;
 constinit TEVNUVAttributeDef* gAttributeDefinition = nullptr;
 constinit short gRegistrationMarker = 0;
 
@@ -22,19 +21,14 @@ void TEVGNNameAttribute::BuildAttributeId() {
   // A function-local static: built by this first call, destroyed when the module that holds it is
   // unloaded (or the process ends), which removes the identifier's registration.
   static TEVNUVAttrId identifier;
-  gAttributeId = &identifier;
+  sAttributeId = &identifier;
 }
 
 void TEVGNNameAttribute::RegisterAttributeId() {
   if (gRegistrationMarker != 0) return;
   gRegistrationMarker = TEVNUVStreamAttribute::TEVNUVAttrIdSecureInit();
-  (void)gAttributeId->SecureInit("TEVGNNameAttribute", "TEVGNNameAttribute", &TEVNUVStreamAttribute::_UAID, 1,
+  (void)sAttributeId->SecureInit("TEVGNNameAttribute", "TEVGNNameAttribute", &TEVNUVStreamAttribute::_UAID, 1,
                                  &TEVGNNameAttribute::CreateEmpty, 0, gAttributeDefinition);
-}
-
-TEVGNNameAttribute::TEVGNNameAttribute(TEVGNName* iName) : _name(iName) {
-  if (_name) _name->AddRef();
-  _mark = 1;
 }
 
 TEVGNNameAttribute::TEVGNNameAttribute() : _mark(1), _name(nullptr) {}
@@ -47,12 +41,8 @@ TEVNUVAttribute* TEVGNNameAttribute::CreateEmpty() {
   return new TEVGNNameAttribute();  // null, without a constructor call, when the allocator gives none
 }
 
-TEVNUVAttrId* TEVGNNameAttribute::ModuleAttributeId() {
-  return gAttributeId;
-}
-
 TEVNUVAttrId* TEVGNNameAttribute::GetAttributeId() const {
-  return gAttributeId;
+  return sAttributeId;
 }
 
 TEVNUVAttributeDef* TEVGNNameAttribute::GetAttributeDefinition() const {

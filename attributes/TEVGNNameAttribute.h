@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "TEVCell.h"
 #include "TEVGNName.h"
 #include "TEVNUVStreamAttribute.h"
 
@@ -18,7 +19,9 @@ class TEVGNNameAttribute final : public TEVNUVStreamAttribute {
   // Holds a reference of its own to the name (may be null). The storage comes from the attribute
   // allocator, so `new TEVGNNameAttribute(name)` is null when memory is short, and the name is then
   // untouched.
-  explicit TEVGNNameAttribute(TEVGNName* iName);
+  explicit TEVGNNameAttribute(TEVGNName* iName) : _mark(1), _name(iName) {
+    if (_name) _name->AddRef();
+  }
 
   // The creator registered with the identifier: a new attribute without a name, for UnStream to fill;
   // null, without a trace, when the allocator gives no memory.
@@ -44,7 +47,12 @@ class TEVGNNameAttribute final : public TEVNUVStreamAttribute {
 
   // The module's identifier, under which cells keep name attributes (null before start-up). The name
   // manager looks cells up with it.
-  static TEVNUVAttrId* ModuleAttributeId();
+  static TEVNUVAttrId* ModuleAttributeId() { return sAttributeId; }
+  // The name attribute that the cell carries under the module's identifier, or null; no reference
+  // added. Only name attributes are kept under that identifier.
+  static TEVGNNameAttribute* OfCell(const TEVCell& iCell) {
+    return static_cast<TEVGNNameAttribute*>(iCell.FindAttribute(sAttributeId));
+  }
 
   // Start-up step 2: builds the module's identifier; its destruction runs when the module is unloaded.
   static void BuildAttributeId();
@@ -58,6 +66,9 @@ class TEVGNNameAttribute final : public TEVNUVStreamAttribute {
 
  private:
   TEVGNNameAttribute();
+
+  // Filled by BuildAttributeId. Constant-initialised: the subsystem has no static initialiser.
+  static constinit inline TEVNUVAttrId* sAttributeId = nullptr;
 
   // Set to 1 by both constructors; the modeler's attribute base gives it its meaning.
   [[maybe_unused]] std::int16_t _mark;

@@ -22,7 +22,10 @@ class TEVGNNameComposed final : public TEVGNNameRoot {
     KeepKey();
   }
   // The composed name of one string, built in place from its bytes.
-  explicit TEVGNNameComposed(std::string_view iOnly) : _content(std::in_place_index<0>, iOnly) { KeepKey(); }
+  // Its key is that string's (the key of a list divides each string's key by the count, here 1).
+  explicit TEVGNNameComposed(std::string_view iOnly) : _content(std::in_place_index<0>, iOnly) {
+    KeepHashKey(true, std::get_if<0>(&_content)->ComputeHashKey());
+  }
 
   HRESULT Stream(TEVMathStream& ioStream) override;
   bool IsSimple() const override { return false; }

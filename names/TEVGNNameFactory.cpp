@@ -233,32 +233,48 @@ class FixedList {
   std::size_t _size = 0;
 };
 
-// Sorts the pieces in byte order and drops the repeated ones.
-template <std::size_t N>
-void SortDistinct(FixedList<Piece, N>& ioPieces) {
-  if (ioPieces.Size() <= 1) return;
-  if (ioPieces.Size() <= 16) {
+// Sorts the iCount pieces at ioPieces in byte order and drops the repeated ones; gives how many are
+// left, at the front.
+std::size_t SortDistinct(Piece* ioPieces, std::size_t iCount) {
+  if (iCount <= 1) return iCount;
+  if (iCount == 2) {
+    // The usual item: two inputs, one comparison.
+    const int order = CompareBytes(ioPieces[0], ioPieces[1]);
+    if (order > 0) std::swap(ioPieces[0], ioPieces[1]);
+    return order == 0 ? 1 : 2;
+  }
+  if (iCount <= 16) {
     // Insertion into the sorted front, a piece equal to one there left out: there are as many strings
-    // as input names, usually a few, so one comparison per step both sorts and finds the repeats.
+    // as input names, usually a few, so one comparison per step both sorts and finds the repeats. The
+    // piece moves down by swaps, which the compiler keeps inline (a moving loop becomes a call).
     std::size_t kept = 1;
-    for (std::size_t i = 1; i < ioPieces.Size(); ++i) {
-      const Piece piece = ioPieces[i];
+    for (std::size_t i = 1; i < iCount; ++i) {
       std::size_t j = kept;
+      ioPieces[j] = ioPieces[i];
       int order = -1;
-      while (j > 0 && (order = CompareBytes(piece, ioPieces[j - 1])) < 0) --j;
-      if (j > 0 && order == 0) continue;
-      for (std::size_t k = kept; k > j; --k) ioPieces[k] = ioPieces[k - 1];
-      ioPieces[j] = piece;
+      while (j > 0 && (order = CompareBytes(ioPieces[j], ioPieces[j - 1])) < 0) {
+        std::swap(ioPieces[j], ioPieces[j - 1]);
+        --j;
+      }
+      if (j > 0 && order == 0) {
+        // A repeat: taken out again, the pieces above it moved back down.
+        for (std::size_t k = j; k < kept; ++k) ioPieces[k] = ioPieces[k + 1];
+        continue;
+      }
       ++kept;
     }
-    ioPieces.Shrink(kept);
-    return;
+    return kept;
   }
-  std::sort(ioPieces.begin(), ioPieces.end(), LessBytes);
+  std::sort(ioPieces, ioPieces + iCount, LessBytes);
   // Sorted, so b after a is not less than a: they are equal when b is not greater either.
-  Piece* last = std::unique(ioPieces.begin(), ioPieces.end(),
+  Piece* last = std::unique(ioPieces, ioPieces + iCount,
                             [](const Piece& a, const Piece& b) { return !LessBytes(a, b); });
-  ioPieces.Shrink(static_cast<std::size_t>(last - ioPieces.begin()));
+  return static_cast<std::size_t>(last - ioPieces);
+}
+
+template <std::size_t N>
+void SortDistinct(FixedList<Piece, N>& ioPieces) {
+  ioPieces.Shrink(SortDistinct(ioPieces.begin(), ioPieces.Size()));
 }
 
 // The input names of a derived name, from a list (positions 1 to Size()) or a span, read from 0.
@@ -444,10 +460,11 @@ namespace {
 // The usual input: a few names of the library's own kinds, each of one string.
 constexpr std::size_t kSingleStringInputs = 8;
 
-// Whether every input name is one of the library's own kinds holding one string; if so, their strings
-// in order, and their bytes in all. False, for any other input, as soon as a name is not of that form.
+// Whether every input name (at most kSingleStringInputs) is one of the library's own kinds holding
+// one string; if so, their strings in order at oPieces, and their bytes in all. False, for any other
+// input, as soon as a name is not of that form.
 template <class Names>
-bool SingleStrings(const Names& iNames, FixedList<Piece, kSingleStringInputs>& oPieces, std::size_t& oBytes) {
+bool SingleStrings(const Names& iNames, Piece* oPieces, std::size_t& oBytes) {
   const std::size_t n = iNames.Size();
   for (std::size_t k = 0; k < n; ++k) {
     const TEVGNName* name = iNames.At(k);
@@ -467,7 +484,7 @@ bool SingleStrings(const Names& iNames, FixedList<Piece, kSingleStringInputs>& o
     }
     if (content.size() != 1) return false;
     const std::string_view text = content.front().View();
-    oPieces.Push(Piece{text.data(), text.size()});
+    oPieces[k] = Piece{text.data(), text.size()};
     oBytes += text.size();
   }
   return true;
@@ -488,23 +505,34 @@ bool DigestText(std::string_view iMessage, char* oText) {
 // The derived name of inputs of one string each (what SingleStrings found): there is one combination,
 // their sorted distinct strings, which every one of the n combinations repeats; one digest of the
 // prefix and that combination gives the name, simple for no input or one, otherwise composed of that
-// one digest. The general walk gives the same name, the same traces and the same failures.
-HRESULT DeriveFromSingleStrings(std::string_view iIdentifier, FixedList<Piece, kSingleStringInputs>& ioPieces,
+// one digest. The general walk gives the same name, the same traces and the same failures. The
+// message is written in one pass into a buffer of its exact size, on the stack for the usual items.
+HRESULT DeriveFromSingleStrings(std::string_view iIdentifier, Piece* ioPieces, std::size_t iInputs,
                                 std::size_t iBytes, std::string_view iText, TEVGNName*& oName) {
-  const std::size_t inputs = ioPieces.Size();
-  const std::size_t longestMessage = iIdentifier.size() + iText.size() + iBytes;
-  if (longestMessage > static_cast<std::size_t>(INT_MAX))
-    return TEVGNFail(300, "TEVGNNameFactory::CreateGNName");
-  SortDistinct(ioPieces);
-  MessageBuffer message(longestMessage);
-  message.Append(iIdentifier);
-  message.Append(iText);
-  for (const Piece& piece : ioPieces) message.Append(std::string_view(piece.data, piece.size));
+  const std::size_t length = iIdentifier.size() + iText.size() + iBytes;
+  if (length > static_cast<std::size_t>(INT_MAX)) return TEVGNFail(300, "TEVGNNameFactory::CreateGNName");
+  const std::size_t distinct = SortDistinct(ioPieces, iInputs);
+  char local[512];
+  std::unique_ptr<char[]> heap;
+  char* message = local;
+  if (length > sizeof local) {
+    heap = std::make_unique_for_overwrite<char[]>(length);
+    message = heap.get();
+  }
+  char* end = message;
+  auto put = [&end](const char* iFrom, std::size_t iCount) {
+    CopyBytes(end, iFrom, iCount);
+    end += iCount;
+  };
+  put(iIdentifier.data(), iIdentifier.size());
+  put(iText.data(), iText.size());
+  for (std::size_t i = 0; i < distinct; ++i) put(ioPieces[i].data, ioPieces[i].size);
   char text[kDigestChars];
-  if (!DigestText(message.View(), text)) return TEVGNFail(300, "TEVGNNameFactory::CreateGNName");
+  if (!DigestText(std::string_view(message, static_cast<std::size_t>(end - message)), text))
+    return TEVGNFail(300, "TEVGNNameFactory::CreateGNName");
   const std::string_view digest(text, kDigestChars);
-  oName = inputs <= 1 ? static_cast<TEVGNName*>(new TEVGNNameSimple(digest))
-                      : static_cast<TEVGNName*>(new TEVGNNameComposed(digest));
+  oName = iInputs <= 1 ? static_cast<TEVGNName*>(new TEVGNNameSimple(digest))
+                       : static_cast<TEVGNName*>(new TEVGNNameComposed(digest));
   return S_OK;
 }
 
@@ -513,10 +541,10 @@ HRESULT DeriveName(std::string_view identifier, const Names& iNames, std::string
                    TEVGNName*& oName) {
   oName = nullptr;
   if (iNames.Size() <= kSingleStringInputs) {
-    FixedList<Piece, kSingleStringInputs> pieces;
+    Piece pieces[kSingleStringInputs];
     std::size_t bytes = 0;
     if (SingleStrings(iNames, pieces, bytes))
-      return DeriveFromSingleStrings(identifier, pieces, bytes, iText, oName);
+      return DeriveFromSingleStrings(identifier, pieces, iNames.Size(), bytes, iText, oName);
   }
 
   CombinationWalk walk;

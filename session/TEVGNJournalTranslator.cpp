@@ -185,15 +185,27 @@ HRESULT TEVGNJournalTranslator::GetNamesOf(const TEVListPtrTEVGeometry& iObjects
 
 HRESULT TEVGNJournalTranslator::ReadNamesOf(std::span<const TEVGeometry_var> iObjects) {
   // GetNamesOf's work on objects read in place, into the translator's array (its storage kept).
-  _inputNames.clear();
+  // A cell's name is read from its attribute in place; a cell without one goes through the manager,
+  // which traces why.
+  _inputNames = {};
+  TEVGNName** names = _inlineInputs;
+  if (iObjects.size() > kInlineInputs) {
+    _heapInputs.resize(iObjects.size());
+    names = _heapInputs.data();
+  }
+  std::size_t count = 0;
   for (const TEVGeometry_var& object : iObjects) {
     const TEVCell* cell = TEVCell::CastFromKind(object.GetPointer());
+    if (!cell) return TEVGNFail(200, "TEVGNJournalTranslator::GetNamesOf");
+    const TEVGNNameAttribute* attribute = TEVGNNameAttribute::OfCell(*cell);
     TEVGNName* name = nullptr;
-    if (!cell || FAILED(_manager.GetNameOfCell(*cell, name)) || !name) {
+    if (attribute) (void)attribute->GetName(name);
+    if (!name && (FAILED(_manager.GetNameOfCell(*cell, name)) || !name)) {
       return TEVGNFail(200, "TEVGNJournalTranslator::GetNamesOf");
     }
-    _inputNames.push_back(name);
+    names[count++] = name;
   }
+  _inputNames = std::span<TEVGNName* const>(names, count);
   return S_OK;
 }
 

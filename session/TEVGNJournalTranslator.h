@@ -17,6 +17,7 @@
 // keeps both alive while the translator lives.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -78,8 +79,12 @@ class TEVGNJournalTranslator {
   // GetNamesOf for an item's input objects read in place, into _inputNames.
   [[nodiscard]] HRESULT ReadNamesOf(std::span<const TEVGeometry_var> iObjects);
 
-  // The current item's input names (lent by the manager); the storage serves the whole walk. A merge
-  // hands them to the composition as a list, in _names.
-  std::vector<TEVGNName*> _inputNames;
+  // The current item's input names (lent by the manager), in the translator for the usual few inputs,
+  // on the heap beyond (that storage then serves the rest of the walk). A merge hands them to the
+  // composition as a list, in _names.
+  static constexpr std::size_t kInlineInputs = 8;
+  TEVGNName* _inlineInputs[kInlineInputs];
+  std::vector<TEVGNName*> _heapInputs;
+  std::span<TEVGNName* const> _inputNames;
   TEVListPtrTEVGNName _names;
 };

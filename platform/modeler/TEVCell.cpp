@@ -37,16 +37,14 @@ TEVCell::~TEVCell() {
   SetObjectKind(ObjectKind::kOther);
 }
 
-TEVNUVAttribute* TEVCell::FindAttribute(const TEVNUVAttrId* iId) const {
-  if (!iId || !_firstAttribute) return nullptr;
-  if (_firstAttribute->GetAttributeId() == iId) return _firstAttribute;
+TEVNUVAttribute* TEVCell::FindLaterAttribute(const TEVNUVAttrId* iId) const {
   for (TEVNUVAttribute* attribute : _moreAttributes) {
     if (attribute->GetAttributeId() == iId) return attribute;
   }
   return nullptr;
 }
 
-HRESULT TEVCell::PutAttribute(TEVNUVAttribute* iAttribute) {
+HRESULT TEVCell::PutAnotherAttribute(TEVNUVAttribute* iAttribute) {
   if (!iAttribute) return E_FAIL;
   const TEVNUVAttrId* id = iAttribute->GetAttributeId();
   if (!id) return E_FAIL;

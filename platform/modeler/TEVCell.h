@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "TEVGeometry.h"
+#include "TEVNUVAttribute.h"
 
 class TEVBody;
-class TEVNUVAttribute;
 class TEVNUVAttrId;
 
 class TEVSYS_API TEVCell : public TEVGeometry {
@@ -32,11 +32,24 @@ class TEVSYS_API TEVCell : public TEVGeometry {
   // Whether the cell was made by this body (compares addresses only).
   bool BelongsTo(const TEVBody* iBody) const { return _owner == iBody; }
 
-  // The attribute of the identifier, or null (also for a null identifier); no reference added.
-  TEVNUVAttribute* FindAttribute(const TEVNUVAttrId* iId) const;
+  // The attribute of the identifier, or null (also for a null identifier); no reference added. The
+  // first attribute (a cell usually carries only that one) is tested here, without a call.
+  TEVNUVAttribute* FindAttribute(const TEVNUVAttrId* iId) const {
+    if (!iId || !_firstAttribute) return nullptr;
+    if (_firstAttribute->GetAttributeId() == iId) return _firstAttribute;
+    return _moreAttributes.empty() ? nullptr : FindLaterAttribute(iId);
+  }
   // Attaches the attribute (see above) and tells it with its PutObject. E_FAIL, and no change, for a
   // null attribute or one without identifier.
-  [[nodiscard]] HRESULT PutAttribute(TEVNUVAttribute* iAttribute);
+  [[nodiscard]] HRESULT PutAttribute(TEVNUVAttribute* iAttribute) {
+    // A cell without attributes (a new one) takes the attribute here, without a call.
+    if (_firstAttribute || !iAttribute || !iAttribute->GetAttributeId())
+      return PutAnotherAttribute(iAttribute);
+    _firstAttribute = iAttribute;
+    iAttribute->AddRef();
+    iAttribute->PutObject(this);
+    return S_OK;
+  }
   // Takes the attribute of the identifier off the cell; the others keep their order. E_FAIL, and no
   // change, when the cell carries none of the identifier (also for a null identifier).
   [[nodiscard]] HRESULT RemoveAttribute(const TEVNUVAttrId* iId);
@@ -68,6 +81,10 @@ class TEVSYS_API TEVCell : public TEVGeometry {
     SetObjectKind(ObjectKind::kCell);
   }
 
+  // PutAttribute on a cell that carries attributes already, or of an attribute that it refuses.
+  [[nodiscard]] HRESULT PutAnotherAttribute(TEVNUVAttribute* iAttribute);
+  // FindAttribute past the first attribute.
+  TEVNUVAttribute* FindLaterAttribute(const TEVNUVAttrId* iId) const;
   // The attribute at 0-based position i of attachment order.
   TEVNUVAttribute*& Slot(std::size_t i) { return i == 0 ? _firstAttribute : _moreAttributes[i - 1]; }
 

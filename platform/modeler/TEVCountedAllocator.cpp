@@ -6,13 +6,6 @@
 
 namespace tev_detail {
 
-void* CountedAllocator::Allocate(std::size_t iSize) noexcept {
-  if (_fault.Fire()) return nullptr;
-  void* memory = _smallBlocks ? SmallBlocks::Allocate(iSize) : ::operator new(iSize, std::nothrow);
-  if (memory) _live.fetch_add(1, std::memory_order_relaxed);
-  return memory;
-}
-
 void CountedAllocator::Free(void* iMemory) noexcept {
   if (!iMemory) return;
   _live.fetch_sub(1, std::memory_order_relaxed);

@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <cstddef>
+#include <new>
 
 #include "TEVFaultCountdown.h"
+#include "TEVSmallBlocks.h"
 
 namespace tev_detail {
 
@@ -19,8 +21,14 @@ class CountedAllocator {
   CountedAllocator(const CountedAllocator&) = delete;
   CountedAllocator& operator=(const CountedAllocator&) = delete;
 
-  // Null when memory is short or the failure switch fires; never throws.
-  void* Allocate(std::size_t iSize) noexcept;
+  // Null when memory is short or the failure switch fires; never throws. Inline: every attribute
+  // and object-modeler object is made through it.
+  void* Allocate(std::size_t iSize) noexcept {
+    if (_fault.Fire()) return nullptr;
+    void* memory = _smallBlocks ? SmallBlocks::Allocate(iSize) : ::operator new(iSize, std::nothrow);
+    if (memory) _live.fetch_add(1, std::memory_order_relaxed);
+    return memory;
+  }
   // Frees what Allocate gave; null is ignored. An allocator of small blocks is given the size asked.
   void Free(void* iMemory) noexcept;
   void Free(void* iMemory, std::size_t iSize) noexcept;

@@ -40,15 +40,6 @@ void TEVNUVJournalList::Tass() {
   ++_tassCount;
 }
 
-TEVNUVJournal* TEVNUVJournalList::Next(const TEVNUVJournal* iEntry) const {
-  std::size_t next = 0;
-  if (iEntry) {
-    if (iEntry->_journal != this) return nullptr;
-    next = static_cast<std::size_t>(iEntry->_index) + 1;
-  }
-  return next < _entries.size() ? _entries[next].get() : nullptr;
-}
-
 TEVNUVJournalItem* TEVNUVJournalList::AppendItem(int iType) {
   TEVNUVJournal* entry = AppendEntry();
   if (!entry) return nullptr;

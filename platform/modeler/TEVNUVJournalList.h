@@ -8,6 +8,7 @@
 // so a journal may outlive the bodies whose cells it names.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <span>
 #include <string>
@@ -108,7 +109,14 @@ class TEVSYS_API TEVNUVJournalList {
 
   // The entry after iEntry; the first entry for null; null after the last entry or for an entry of
   // another journal.
-  TEVNUVJournal* Next(const TEVNUVJournal* iEntry) const;
+  TEVNUVJournal* Next(const TEVNUVJournal* iEntry) const {
+    std::size_t next = 0;
+    if (iEntry) {
+      if (iEntry->_journal != this) return nullptr;
+      next = static_cast<std::size_t>(iEntry->_index) + 1;
+    }
+    return next < _entries.size() ? _entries[next].get() : nullptr;
+  }
   int GetEntryCount() const { return static_cast<int>(_entries.size()); }
 
   // Builder: a new last entry holding a new item of the type, or a new last entry without item.

@@ -55,11 +55,19 @@ struct SizeClass {
 constinit SizeClass gClasses[kClasses];
 constinit std::atomic<long> gChunks{0};
 
+// Waits until no other thread holds the class, then holds it. Out of line, as the chunk's making
+// below: the usual allocation then runs without saving registers for a call.
+[[gnu::noinline, gnu::cold]] void WaitAndHold(SizeClass& ioClass) {
+  do {
+    std::this_thread::yield();
+  } while (ioClass.busy.test_and_set(std::memory_order_acquire));
+}
+
 // Holds a class for the few instructions of a block's allocation or release.
 class Hold {
  public:
   explicit Hold(SizeClass& ioClass) : _class(ioClass) {
-    while (_class.busy.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+    if (_class.busy.test_and_set(std::memory_order_acquire)) WaitAndHold(_class);
   }
   ~Hold() { _class.busy.clear(std::memory_order_release); }
   Hold(const Hold&) = delete;
@@ -86,6 +94,19 @@ void Close(SizeClass& ioClass, Chunk* ioChunk) {
   ioChunk->previous = ioChunk->next = nullptr;
 }
 
+// A new chunk for the class of index iIndex, opened in it; null when memory is short.
+[[gnu::noinline]] Chunk* NewChunk(SizeClass& ioClass, std::size_t iIndex) {
+  void* memory = ::operator new(kChunkBytes, std::nothrow);
+  if (!memory) return nullptr;
+  const auto blockBytes = static_cast<std::uint32_t>((iIndex + 1) * kGrain);
+  Chunk* chunk = new (memory) Chunk{
+      nullptr,   nullptr, nullptr, 0, 0, static_cast<std::uint32_t>((kChunkBytes - kFirstBlock) / blockBytes),
+      blockBytes};
+  gChunks.fetch_add(1, std::memory_order_relaxed);
+  Open(ioClass, chunk);
+  return chunk;
+}
+
 }  // namespace
 
 void* SmallBlocks::Allocate(std::size_t iBytes) noexcept {
@@ -94,17 +115,7 @@ void* SmallBlocks::Allocate(std::size_t iBytes) noexcept {
   SizeClass& sizeClass = gClasses[index];
   const Hold hold(sizeClass);
   Chunk* chunk = sizeClass.open;
-  if (!chunk) {
-    void* memory = ::operator new(kChunkBytes, std::nothrow);
-    if (!memory) return nullptr;
-    const auto blockBytes = static_cast<std::uint32_t>((index + 1) * kGrain);
-    chunk = new (memory)
-        Chunk{nullptr,   nullptr, nullptr,
-              0,         0,       static_cast<std::uint32_t>((kChunkBytes - kFirstBlock) / blockBytes),
-              blockBytes};
-    gChunks.fetch_add(1, std::memory_order_relaxed);
-    Open(sizeClass, chunk);
-  }
+  if (!chunk && !(chunk = NewChunk(sizeClass, index))) return nullptr;
   unsigned char* object = nullptr;
   if (chunk->freed) {
     object = static_cast<unsigned char*>(chunk->freed);

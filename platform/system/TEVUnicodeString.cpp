@@ -20,11 +20,6 @@ TEVUnicodeString::TEVUnicodeString(const char* iNarrow) {
   if (iNarrow) Assign(iNarrow, std::strlen(iNarrow));
 }
 
-TEVUnicodeString::TEVUnicodeString(std::string_view iBytes) {
-  _inline[0] = '\0';
-  Assign(iBytes.data(), iBytes.size());
-}
-
 TEVUnicodeString::TEVUnicodeString(const TEVUnicodeString& iOther) {
   _inline[0] = '\0';
   Assign(iOther.Data(), iOther._size);

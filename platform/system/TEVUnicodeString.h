@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "TEVSysTypes.h"
@@ -23,7 +24,17 @@ class TEVSYS_API TEVUnicodeString {
   TEVUnicodeString() noexcept { _inline[0] = '\0'; }
   // A null pointer gives the empty string.
   TEVUnicodeString(const char* iNarrow);  // NOLINT: implicit on purpose
-  explicit TEVUnicodeString(std::string_view iBytes);
+  // A text that fits inline is copied in place here, without the general assignment's call.
+  explicit TEVUnicodeString(std::string_view iBytes) {
+    if (iBytes.size() <= kInline) {
+      if (!iBytes.empty()) std::memcpy(_inline, iBytes.data(), iBytes.size());
+      _inline[iBytes.size()] = '\0';
+      _size = static_cast<std::uint32_t>(iBytes.size());
+    } else {
+      _inline[0] = '\0';
+      Assign(iBytes.data(), iBytes.size());
+    }
+  }
   TEVUnicodeString(const TEVUnicodeString& iOther);
   TEVUnicodeString(TEVUnicodeString&& iOther) noexcept;
   ~TEVUnicodeString();

@@ -258,6 +258,45 @@ TEST_F(OperationNameTest, CombinationsAndDigestsFollowTheEnumerationForAnySizes)
   EXPECT_THAT(traces.All(), IsEmpty());
 }
 
+// Inputs of one string each, in every order and with every pattern of repeats: the name is the digest
+// of the prefix and their sorted distinct strings. The strings share prefixes and pass 8 bytes, so the
+// order is decided by length as well as by bytes, at every position.
+TEST_F(OperationNameTest, SingleStringInputsInAnyOrderWithRepeats) {
+  const std::vector<std::string> pool = {"a", "ab", "abcdefghij", "abcdefghiz", "b"};
+  const std::string prefix = "aaisem2ekvthpcezvk54zxpo74t";  // the identifier, then the text
+  for (std::size_t n = 1; n <= 5; ++n) {
+    std::vector<std::size_t> pick(n, 0);
+    for (bool more = true; more;) {
+      std::vector<std::vector<std::string>> contents;
+      std::set<std::string> distinct;
+      for (std::size_t i : pick) {
+        contents.push_back({pool[i]});
+        distinct.insert(pool[i]);
+      }
+      std::string joined;
+      for (const std::string& s : distinct) joined += s;
+      SCOPED_TRACE(::testing::PrintToString(contents));
+      owned.clear();
+      inputs.RemoveAll();
+      SetInputs(contents);
+      NamePtr name;
+      ASSERT_EQ(TEVGNNameFactory::CreateGNName(*op.id, inputs, TEVUnicodeString("t"), name.Out()), S_OK);
+      EXPECT_EQ(name->IsSimple(), n == 1);
+      EXPECT_THAT(Texts(*name), ElementsAre(Md5Hex(prefix + joined)));
+      // The next pick, as a number of n digits in base pool.size().
+      more = false;
+      for (std::size_t k = 0; k < n && !more; ++k) {
+        if (++pick[k] < pool.size()) {
+          more = true;
+        } else {
+          pick[k] = 0;
+        }
+      }
+    }
+  }
+  EXPECT_THAT(traces.All(), IsEmpty());
+}
+
 TEST_F(OperationNameTest, Failures) {
   const char* kCreate = "TEVGNNameFactory::CreateGNName";
   const char* kFlatten = "TEVGNNameFactory::FlattenSortAndStringify";

@@ -131,6 +131,37 @@ TEST_F(JournalTranslatorTest, CreationWithoutInputsDigestsTheIdentifierAndTheTex
   EXPECT_EQ(AttributeOf(untreated), AttributeOf(plain));
 }
 
+// Items of more inputs than the translator holds in itself, then fewer again: each item's name is
+// made from its own inputs alone, in the order the names give.
+TEST_F(JournalTranslatorTest, ItemsOfManyInputsAndThenOfFewGiveTheNamesOfTheirOwnInputs) {
+  std::vector<TEVCell*> in;
+  for (const char* text : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}) {
+    in.push_back(NewCell());
+    GiveName(in.back(), {text});
+  }
+  TEVCell* many = NewCell();
+  TEVCell* merged = NewCell();
+  TEVCell* few = NewCell();
+  TEVCell* after = NewCell();
+  AddItem(kTEVNUVItemCreate,
+          {in[11], in[0], in[1], in[2], in[3], in[4], in[5], in[6], in[7], in[8], in[9], in[10]}, {many},
+          "t");
+  AddItem(kTEVNUVItemMerge, {in[0], in[1], in[2], in[3], in[4], in[5], in[6], in[7], in[8], in[9]}, {merged});
+  AddItem(kTEVNUVItemCreate, {in[2], in[1]}, {few}, "t");
+  AddItem(kTEVNUVItemCreate, {in[3]}, {after}, "t");
+  ASSERT_EQ(Convert(), S_OK);
+  EXPECT_THAT(traces.All(), IsEmpty());
+  TEVListPtrTEVGNName all;
+  for (std::size_t i = 0; i < 12; ++i) all.Append(NameOf(in[(i + 11) % 12]));
+  NamePtr expected;
+  ASSERT_EQ(TEVGNNameFactory::CreateGNName(*op, all, TEVUnicodeString("t"), expected.Out()), S_OK);
+  EXPECT_TRUE(Equal(NameOf(many), expected.Get()));
+  EXPECT_TRUE(Equal(NameOf(merged), MakeName({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}).Get()));
+  EXPECT_TRUE(Equal(NameOf(few), Derived({NameOf(in[1]), NameOf(in[2])}, "t").Get()));
+  EXPECT_TRUE(Equal(NameOf(after), Derived({NameOf(in[3])}, "t").Get()));
+  EXPECT_FALSE(Equal(NameOf(few), NameOf(many)));
+}
+
 TEST_F(JournalTranslatorTest, TransfersPassTheInputsAttributeOn) {
   for (const int type : {kTEVNUVItemKeep, kTEVNUVItemModify}) {
     SCOPED_TRACE(type);

@@ -74,6 +74,26 @@ TEST(Digest, Rfc1321TestSuite) {
   }
 }
 
+// Messages on either side of the block boundaries, where the padding takes one block or two: "abc..."
+// of n bytes, the alphabet repeated; digests computed by an independent implementation.
+TEST(Digest, LengthsAroundTheBlockBoundaries) {
+  const std::vector<std::pair<std::size_t, std::string>> cases = {
+      {55, "0d7ae056b2f015cd7dc67494efd658f1"},  {56, "31fcfb5165169eb55898e7e4cf34d19a"},
+      {57, "fd62afaf3aa1e2a52882cb464f5ccc4d"},  {63, "1b30c0670c15e7da3c2ba7bce77ebe99"},
+      {64, "a2eaf6295c32adc403865fd96a2f182b"},  {65, "eba2cce0ca8df47e62414a736b3105a2"},
+      {119, "b05187e08da41fa3ef16bd56afaafd99"}, {120, "62af9b597a9f55e16ab2b897387fc052"},
+      {127, "f41f37f8b5a7782d5cfeafc43e3d3c1c"}, {128, "3e8c1ccbd71838ef3df4b72e57fb9bf6"},
+      {129, "a9ca66cd8dd6b0f6d8cbb6a21bbf5206"}, {1000, "303fb697b589019cb3edba04b794e575"},
+  };
+  for (const auto& [length, expected] : cases) {
+    SCOPED_TRACE(length);
+    std::string message;
+    for (std::size_t i = 0; i < length; ++i) message.push_back(static_cast<char>('a' + i % 26));
+    EXPECT_EQ(Md5Hex(message), expected);
+    EXPECT_EQ(Md5HexTo(message), expected);
+  }
+}
+
 TEST(Digest, RefusesOtherSelectorsAndBadArguments) {
   unsigned char* digest = nullptr;
   int length = -1;
