@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -36,6 +37,7 @@
 #include "TEVGNSession.h"
 #include "TEVListPtrTEVCell.h"
 #include "TEVNUVJournalList.h"
+#include "VORSysHash.h"
 #include "attributes/TEVGNNameAttribute.h"
 
 namespace {
@@ -240,15 +242,18 @@ std::string Md5Hex(const std::string& iMessage) {
   return text;
 }
 
-// The floor of one operation: the bare digests of its messages.
+// The floor of one operation: the bare digests of its messages, made by the system layer's digest
+// (the fastest MD5 at hand: whole blocks through the compression function), so that the library is
+// measured against the digest it really uses. Md5Hex, which checks the messages against the names,
+// stays an independent implementation.
 double DigestFloor(const std::vector<std::string>& iMessages) {
   const Clock::time_point start = Clock::now();
   for (const std::string& message : iMessages) {
-    md5_ctx context;
-    md5_init(&context);
-    md5_update(&context, message.size(), reinterpret_cast<const std::uint8_t*>(message.data()));
-    std::uint8_t digest[MD5_DIGEST_SIZE];
-    md5_digest(&context, sizeof digest, digest);
+    unsigned char digest[MD5_DIGEST_SIZE];
+    int length = 0;
+    if (VORSysHash_DigestTo(0, message.data(), static_cast<int>(message.size()), digest, sizeof digest,
+                            length) < 0)
+      std::abort();  // a digest that the library itself makes cannot fail here
     benchmark::DoNotOptimize(digest);
   }
   return std::chrono::duration<double>(Clock::now() - start).count();
