@@ -126,6 +126,15 @@ std::string CellLabels::Of(int iDimension, const std::vector<std::string>& iName
   return Printable(found == _labels.end() ? JoinStrings(iName) : found->second);
 }
 
+std::string DecidersLine(const TEVGNResolution& iResolution, const CellLabels& iLabels,
+                         const NameOrigins* iOrigins) {
+  if (iResolution.deciders.empty()) return {};
+  // Only a resolved answer was decided; in another the deciders are what the best alone has.
+  return (iResolution.outcome == TEVGNResolution::Outcome::kResolved ? "decided by "
+                                                                     : "the best alone has ") +
+         DecidedBy(iResolution.deciders, iLabels, iOrigins);
+}
+
 NameOrigins::NameOrigins(const ModelView& iModel) {
   for (const BodyView& body : iModel.Bodies())
     for (const CellView& cell : body.cells)
@@ -357,9 +366,7 @@ void WriteReferenceResolution(const ModelView& iModel, const BodyView& iBody, co
     iOut << "  why: " << Printable(iResolution.why) << "\n";
     if (!iResolution.deciders.empty()) {
       const NameOrigins origins(iModel);
-      iOut << (iResolution.outcome == TEVGNResolution::Outcome::kResolved ? "  decided by "
-                                                                          : "  the best alone has ")
-           << DecidedBy(iResolution.deciders, CellLabels(iBody), &origins) << "\n";
+      iOut << "  " << DecidersLine(iResolution, CellLabels(iBody), &origins) << "\n";
     }
     return;
   }

@@ -92,6 +92,11 @@ class NameOrigins {
 // bodies' labels and identifiers: "; names made by Pad (UUID)". Empty without deciders.
 std::string DecidedBy(const std::vector<TEVGNResolution::Decider>& iDeciders, const CellLabels& iLabels,
                       const NameOrigins* iOrigins = nullptr);
+// The same as the line the text outputs write under a resolution's why: "decided by ..." for a
+// resolved answer, "the best alone has ..." for another (nothing was decided there); empty without
+// deciders.
+std::string DecidersLine(const TEVGNResolution& iResolution, const CellLabels& iLabels,
+                         const NameOrigins* iOrigins);
 
 // The answer in words (the verdict, the cell, ranked candidates with scores, suggestions and the why) or as
 // JSON (docs/resolve-ref.schema.json).

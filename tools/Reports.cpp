@@ -580,22 +580,21 @@ class DiffLines {
     return resolution.why;
   }
 
-  // The neighbours that decided, by the labels of the cells that carry them where they were found (the
-  // new body forward, the old one back): a line of its own under the why, none without deciders.
-  // The operations that made those names are read from the model the cells are in.
-  void WriteDecidedBy(const TEVGNStabilityLine& iLine, bool iBack, const ModelView& iModel,
-                      std::ostream& iOut) const {
+  // The text's why of a line, read from the report once: the library's words, then the neighbours
+  // that decided, by the labels of the cells that carry them where they were found (the new body
+  // forward, the old one back) and the operations that made their names, read from the model the cells
+  // are in.
+  void WriteWhy(const TEVGNStabilityLine& iLine, bool iBack, const ModelView& iModel,
+                std::ostream& iOut) const {
     TEVGNResolution resolution;
-    if (FAILED(_body.report->GetResolution(iLine, iBack, resolution)) || resolution.deciders.empty()) return;
+    if (FAILED(_body.report->GetResolution(iLine, iBack, resolution))) return;
+    iOut << (iBack ? "      back: " : "      why: ") << Printable(resolution.why) << "\n";
     const std::size_t side = iBack ? 1 : 0;
     const BodyView* body = iBack ? _body.oldBody : _body.newBody;
-    if (!body) return;
+    if (resolution.deciders.empty() || !body) return;
     if (!_labels[side]) _labels[side] = std::make_unique<const CellLabels>(*body);
     if (!_origins[side]) _origins[side] = std::make_unique<const NameOrigins>(iModel);
-    // Only a resolved answer was decided; in another the deciders are what the best alone has.
-    iOut << (resolution.outcome == TEVGNResolution::Outcome::kResolved ? "      decided by "
-                                                                       : "      the best alone has ")
-         << DecidedBy(resolution.deciders, *_labels[side], _origins[side].get()) << "\n";
+    iOut << "      " << DecidersLine(resolution, *_labels[side], _origins[side].get()) << "\n";
   }
 
  private:
@@ -816,12 +815,8 @@ void WriteDiff(const ModelView& iOld, const ModelView& iNew, const std::vector<B
       }
       iOut << text << "\n";
       if (iExplain && line.verdict != Stability::kNew) {
-        iOut << "      why: " << lines.Why(line, false) << "\n";
-        lines.WriteDecidedBy(line, false, iNew, iOut);
-        if (line.backJudged) {
-          iOut << "      back: " << lines.Why(line, true) << "\n";
-          lines.WriteDecidedBy(line, true, iOld, iOut);
-        }
+        lines.WriteWhy(line, false, iNew, iOut);
+        if (line.backJudged) lines.WriteWhy(line, true, iOld, iOut);
       }
     }
     iOut << "  " << countsText(body.counts);

@@ -1230,6 +1230,11 @@ TEST_F(ToolTest, HostileBytesInLabelsNamesAndArgumentsAreEscaped) {
   EXPECT_THAT(query.out, HasSubstr("\nx\\y: simple x\\y\n"));
   const json queried = Json(RunTool({"resolve", model, "\x1b\xfe" + digest.substr(2), "--json"}));
   EXPECT_EQ(queried["names"][0]["bodies"][0]["equal"], json::array({"Block.f1"}));
+  // The why of --explain holds the neighbours' names (this one among them): escaped too.
+  const ToolResult explained = RunTool({"diff", model, model, "--body", "Block", "--explain"});
+  EXPECT_EQ(explained.exitCode, 0) << explained.err;
+  EXPECT_THAT(explained.out, HasSubstr("face \\x1b\\xfe" + digest.substr(2) + " decided"));
+  EXPECT_EQ(explained.out.find('\x1b'), std::string::npos);
 
   // Warnings name what the file holds, escaped too.
   Rewrite(model, "TEVGNNameAttribute", "TEVGN\x1bNameAttribut");
